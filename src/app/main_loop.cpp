@@ -1,0 +1,89 @@
+// Start-up, the frame loop and shutdown, and the smoothed frame time that drives the animation.
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/form1.h"
+#include "app/mVermicor.h"
+#include "platform/toolkit.h"
+#include "platform/win32.h"
+
+namespace mVermicor {
+
+std::int32_t startTime = 0;
+std::int32_t elapsedTime = 0;
+std::int32_t lastElapsedTime = 0;
+
+std::int32_t smoothElapsedTime(std::int32_t last, std::uint32_t now, std::uint32_t start) {
+    // The unsigned difference taken as signed stays the true elapsed milliseconds across the
+    // counter's wrap from 2^32 - 1 to 0. The sum is formed in 64 bits: in 32 it would overflow
+    // after about 12.4 days; halved it always fits again.
+    const auto sinceStart = static_cast<std::int32_t>(now - start);
+    const std::int64_t sum = std::int64_t{last} + sinceStart;
+    return static_cast<std::int32_t>(sum / 2);
+}
+
+namespace {
+constexpr std::int16_t kWidth = 640;
+constexpr std::int16_t kHeight = 480;
+constexpr std::int16_t kBits = 16;
+}  // namespace
+
+void Main() {
+    auto& tk = platform::toolkit();
+    auto& os = platform::win32();
+
+    const std::int32_t answer =
+        tk.msgBox("Would You Like To Run In Fullscreen Mode?",
+                  platform::MB_YESNO | platform::MB_ICONQUESTION, "Start FullScreen?");
+    fullscreen = answer == platform::IDYES;
+    startTime = static_cast<std::int32_t>(os.GetTickCount());
+
+    auto window = std::make_unique<Form1>();
+    bool failed = !createGlWindow(*window, kWidth, kHeight, kBits, fullscreen);
+    bool done = failed;
+
+    while (!done) {
+        drawScene();
+
+        if (keys[VK_ESCAPE]) {
+            window->close();
+        } else {
+            lastElapsedTime = elapsedTime;
+            const std::uint32_t now = os.GetTickCount();
+            elapsedTime = smoothElapsedTime(lastElapsedTime, now,
+                                            static_cast<std::uint32_t>(startTime));
+            os.SwapBuffers(window->hDC());
+            tk.doEvents();
+        }
+
+        if (keys[VK_W]) {
+            glPolygonMode(GL_FRONT, GL_LINE);
+            glPolygonMode(GL_BACK, GL_LINE);
+        }
+        if (keys[VK_T]) {
+            glPolygonMode(GL_FRONT, GL_FILL);
+            glPolygonMode(GL_BACK, GL_FILL);
+        }
+
+        if (keys[VK_F1]) {
+            keys[VK_F1] = false;
+            window->close();
+            window = std::make_unique<Form1>();
+            fullscreen = !fullscreen;
+            if (!createGlWindow(*window, kWidth, kHeight, kBits, fullscreen)) {
+                failed = true;
+                window->close();
+            }
+        }
+
+        done = !window->visible();
+    }
+
+    window.reset();
+    tk.endProcess(failed ? 1 : 0);
+    std::abort();  // endProcess does not return
+}
+
+}  // namespace mVermicor

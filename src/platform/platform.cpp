@@ -1,0 +1,35 @@
+// The one door to the platform: which implementation serves this process, and the Form base.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/toolkit.h"
+#include "platform/win32.h"
+
+namespace platform {
+namespace {
+Toolkit* installedToolkit = nullptr;
+Win32* installedWin32 = nullptr;
+
+template <class T>
+T& need(T* p, const char* what) {
+    if (p == nullptr) {
+        std::fprintf(stderr, "vermicor: platform: no %s installed\n", what);
+        std::abort();
+    }
+    return *p;
+}
+}  // namespace
+
+Toolkit& toolkit() { return need(installedToolkit, "window toolkit"); }
+void installToolkit(Toolkit* tk) { installedToolkit = tk; }
+Win32& win32() { return need(installedWin32, "Win32 services"); }
+void installWin32(Win32* services) { installedWin32 = services; }
+
+Form::Form(const FormDesign& design) : native_(toolkit().createWindow(*this, design)) {}
+Form::~Form() = default;
+void Form::KeyDown(std::int16_t, std::int16_t) {}
+void Form::KeyUp(std::int16_t, std::int16_t) {}
+void Form::Resize() {}
+void Form::Unload(std::int16_t&) {}
+
+}  // namespace platform

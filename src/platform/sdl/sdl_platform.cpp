@@ -1,0 +1,487 @@
+// The window toolkit and the Win32 services on SDL2.
+//
+// What it does differently from a Windows desktop, and why:
+// - The native window is created when the pixel format is set (or at the first show), because
+//   on X11 the visual is fixed at window creation and must follow the requested format.
+// - A successful display-mode change is made visible when a form is maximized while the display
+//   is switched: that form goes exclusive fullscreen at the mode. Asking for the desktop mode
+//   leaves fullscreen again. An X server runs one colour depth, so the depth is matched to the
+//   closest offered.
+// - The cursor display count is kept here; SDL's cursor is only on or off.
+// - Every end of the process restores the desktop mode (see display_guard.h).
+#include "platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/display_guard.h"
+#include "platform/sdl/keymap.h"
+
+namespace platform::sdl {
+namespace {
+
+class SdlPlatform;
+SdlPlatform* self = nullptr;
+
+constexpr std::int32_t kInfoContext = 0x7FFF0001;  // the one information context handed out
+constexpr std::int32_t DISP_CHANGE_BADMODE = -2;
+
+class SdlWindow final : public NativeWindow {
+public:
+    SdlWindow(SdlPlatform& owner, Form& form, FormDesign design, std::int32_t id)
+        : platform_(owner), form_(form), design_(std::move(design)), id_(id) {}
+    ~SdlWindow() override { destroy(); }
+
+    HDC deviceContext() override { return closed_ ? HDC{} : HDC{id_}; }
+    HWND windowHandle() override { return closed_ ? HWND{} : HWND{id_}; }
+    float clientWidth() override { return static_cast<float>(clientSize().first); }
+    float clientHeight() override { return static_cast<float>(clientSize().second); }
+    void maximize() override;
+    void show() override;
+    void setFocus() override {
+        if (window_ != nullptr) SDL_SetWindowInputFocus(window_);
+    }
+    bool visible() override { return shown_ && !closed_; }
+    void close() override;
+
+    // Creates the SDL window; `gl` asks for a GL-capable one.
+    bool create(bool gl);
+    bool hasGl() const { return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL); }
+    SDL_Window* sdlWindow() const { return window_; }
+    std::uint32_t sdlId() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
+    Form& form() { return form_; }
+    bool closed() const { return closed_; }
+    bool fullscreen() const {
+        return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN);
+    }
+    // Raises Resize when the client size differs from the one last reported.
+    void checkResize();
+    // Brings the window's state in line with the display: exclusive fullscreen at the switched
+    // mode, or maximized on the desktop.
+    void applyMaximized();
+    void leaveFullscreen();
+
+private:
+    std::pair<int, int> clientSize() const;
+    void destroy();
+
+    SdlPlatform& platform_;
+    Form& form_;
+    FormDesign design_;
+    std::int32_t id_;
+    SDL_Window* window_ = nullptr;
+    bool shown_ = false;
+    bool closed_ = false;
+    bool maximized_ = false;
+    int lastWidth_ = -1, lastHeight_ = -1;
+};
+
+class SdlPlatform final : public Toolkit, public Win32 {
+public:
+    // ---- toolkit
+    std::unique_ptr<NativeWindow> createWindow(Form& owner, const FormDesign& design) override {
+        auto w = std::make_unique<SdlWindow>(*this, owner, design, nextHandle_++);
+        windows_[w->deviceContext().value] = w.get();
+        return w;
+    }
+
+    void doEvents() override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e) != 0) dispatch(e);
+    }
+
+    std::int32_t msgBox(std::string_view text, std::int32_t style,
+                        std::string_view caption) override {
+        const std::string title(caption.empty() ? kAppTitle : caption);
+        std::string body(text);
+        std::replace(body.begin(), body.end(), '\r', '\n');
+        const bool yesNo = (style & 0x0F) == MB_YESNO;
+        const int escapeAnswer = yesNo ? IDNO : IDOK;
+
+        SDL_MessageBoxButtonData buttons[2];
+        int count = 0;
+        if (yesNo) {
+            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
+            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
+        } else {
+            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
+                                    SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                IDOK, "OK"};
+        }
+        Uint32 flags = 0;
+        switch (style & 0xF0) {
+            case MB_ICONSTOP: flags = SDL_MESSAGEBOX_ERROR; break;
+            case MB_ICONEXCLAMATION: flags = SDL_MESSAGEBOX_WARNING; break;
+            case MB_ICONQUESTION:
+            case MB_ICONINFORMATION: flags = SDL_MESSAGEBOX_INFORMATION; break;
+            default: break;
+        }
+        const SDL_MessageBoxData data{flags, nullptr, title.c_str(), body.c_str(), count, buttons,
+                                      nullptr};
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+            std::replace(body.begin(), body.end(), '\n', ' ');
+            std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
+            return escapeAnswer;
+        }
+        return pressed < 0 ? escapeAnswer : pressed;  // closed by the window manager
+    }
+
+    [[noreturn]] void endProcess(int status) override {
+        std::fflush(nullptr);
+        restoreDisplay();
+        SDL_Quit();
+        std::_Exit(status);
+    }
+
+    std::string appPath() override {
+        char* base = SDL_GetBasePath();
+        std::string path = base != nullptr ? base : ".";
+        SDL_free(base);
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return path;
+    }
+
+    // ---- Win32 services
+    std::uint32_t GetTickCount() override { return SDL_GetTicks(); }
+
+    bool SwapBuffers(HDC dc) override {
+        SdlWindow* w = find(dc.value);
+        if (w == nullptr || !w->hasGl()) return false;
+        SDL_GL_SwapWindow(w->sdlWindow());
+        return true;
+    }
+
+    std::int32_t ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR& pfd) override {
+        if (find(dc.value) == nullptr) return 0;
+        const std::uint32_t needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+        if ((pfd.dwFlags & needed) != needed || pfd.iPixelType != PFD_TYPE_RGBA) return 0;
+        return 1;  // one format: the request as SDL's GL attributes express it
+    }
+
+    bool SetPixelFormat(HDC dc, std::int32_t index, const PIXELFORMATDESCRIPTOR& pfd) override {
+        SdlWindow* w = find(dc.value);
+        if (w == nullptr || index != 1 || w->sdlWindow() != nullptr) return false;
+        const int bits = pfd.cColorBits;
+        const int red = bits >= 24 ? 8 : bits >= 15 ? 5 : bits / 3;
+        const int green = bits >= 24 ? 8 : bits >= 16 ? 6 : bits / 3;
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, (pfd.dwFlags & PFD_DOUBLEBUFFER) ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, red);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, green);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, red);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, pfd.cAlphaBits);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, pfd.cDepthBits);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, pfd.cStencilBits);
+        return w->create(true);
+    }
+
+    HGLRC wglCreateContext(HDC dc) override {
+        SdlWindow* w = find(dc.value);
+        if (w == nullptr || !w->hasGl()) return {};
+        SDL_GLContext ctx = SDL_GL_CreateContext(w->sdlWindow());
+        if (ctx == nullptr) return {};
+        SDL_GL_MakeCurrent(nullptr, nullptr);  // a new context is not current
+        const std::int32_t id = nextHandle_++;
+        contexts_[id] = ctx;
+        return HGLRC{id};
+    }
+
+    bool wglMakeCurrent(HDC dc, HGLRC rc) override {
+        if (!dc && !rc) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+        SdlWindow* w = find(dc.value);
+        auto ctx = contexts_.find(rc.value);
+        if (w == nullptr || !w->hasGl() || ctx == contexts_.end()) return false;
+        return SDL_GL_MakeCurrent(w->sdlWindow(), ctx->second) == 0;
+    }
+
+    bool wglDeleteContext(HGLRC rc) override {
+        auto ctx = contexts_.find(rc.value);
+        if (ctx == contexts_.end()) return false;
+        SDL_GL_DeleteContext(ctx->second);
+        contexts_.erase(ctx);
+        return true;
+    }
+
+    bool SetForegroundWindow(HWND wnd) override {
+        SdlWindow* w = find(wnd.value);
+        if (w == nullptr || w->sdlWindow() == nullptr) return false;
+        SDL_RaiseWindow(w->sdlWindow());
+        return true;
+    }
+
+    HDC CreateICA(const char*, const char*, const char*, const DEVMODEA*) override {
+        return HDC{kInfoContext};
+    }
+
+    std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) override {
+        SDL_DisplayMode mode{};
+        if (dc.value != kInfoContext || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+        switch (index) {
+            case HORZRES: return mode.w;
+            case VERTRES: return mode.h;
+            case BITSPIXEL: return static_cast<std::int32_t>(SDL_BITSPERPIXEL(mode.format));
+            case VREFRESH: return mode.refresh_rate;
+            default: return 0;
+        }
+    }
+
+    bool DeleteDC(HDC dc) override { return dc.value == kInfoContext; }
+
+    bool EnumDisplaySettingsA(const char*, std::uint32_t modeNum, DEVMODEA& mode) override {
+        SDL_DisplayMode m{};
+        if (modeNum >= static_cast<std::uint32_t>(std::max(0, SDL_GetNumDisplayModes(0))) ||
+            SDL_GetDisplayMode(0, static_cast<int>(modeNum), &m) != 0) {
+            return false;
+        }
+        mode.dmSize = sizeof(DEVMODEA);
+        mode.dmDriverExtra = 0;
+        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+        mode.dmBitsPerPel = SDL_BITSPERPIXEL(m.format);
+        mode.dmPelsWidth = static_cast<std::uint32_t>(m.w);
+        mode.dmPelsHeight = static_cast<std::uint32_t>(m.h);
+        mode.dmDisplayFrequency = static_cast<std::uint32_t>(m.refresh_rate);
+        return true;
+    }
+
+    std::int32_t ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint32_t flags) override {
+        if (mode == nullptr || (flags & CDS_FULLSCREEN) == 0) return DISP_CHANGE_BADMODE;
+        SDL_DisplayMode desktop{};
+        SDL_GetDesktopDisplayMode(0, &desktop);
+        const bool rate = (mode->dmFields & DM_DISPLAYFREQUENCY) != 0;
+        const auto sameAs = [&](const SDL_DisplayMode& m) {
+            return m.w == static_cast<int>(mode->dmPelsWidth) &&
+                   m.h == static_cast<int>(mode->dmPelsHeight) &&
+                   (!rate || m.refresh_rate == static_cast<int>(mode->dmDisplayFrequency));
+        };
+        if (sameAs(desktop)) {
+            switched_ = false;
+            for (auto& [id, w] : windows_) w->leaveFullscreen();
+            return DISP_CHANGE_SUCCESSFUL;
+        }
+        // The closest depth among the modes of that size (and rate, when named).
+        const int wantBits = static_cast<int>(mode->dmBitsPerPel & 0xFFFF);
+        int best = -1, bestGap = 1 << 30;
+        for (int i = 0; i < SDL_GetNumDisplayModes(0); ++i) {
+            SDL_DisplayMode m{};
+            if (SDL_GetDisplayMode(0, i, &m) != 0 || !sameAs(m)) continue;
+            const int gap = std::abs(static_cast<int>(SDL_BITSPERPIXEL(m.format)) - wantBits);
+            if (gap < bestGap) best = i, bestGap = gap;
+        }
+        if (best < 0) return DISP_CHANGE_BADMODE;
+        SDL_GetDisplayMode(0, best, &target_);
+        switched_ = true;
+        guardDisplay(desktop.w, desktop.h);
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+
+    std::int32_t ShowCursor(bool show) override {
+        const bool wasVisible = cursorCount_ >= 0;
+        cursorCount_ += show ? 1 : -1;
+        if ((cursorCount_ >= 0) != wasVisible) SDL_ShowCursor(cursorCount_ >= 0 ? SDL_ENABLE : SDL_DISABLE);
+        return cursorCount_;
+    }
+
+    // ---- shared with the windows
+    bool displaySwitched() const { return switched_; }
+    const SDL_DisplayMode& switchedMode() const { return target_; }
+    void forget(std::int32_t id) { windows_.erase(id); }
+
+    // Leaves exclusive fullscreen everywhere, which puts the desktop mode back.
+    void restoreDisplay() {
+        for (auto& [id, w] : windows_) w->leaveFullscreen();
+        switched_ = false;
+    }
+
+private:
+    SdlWindow* find(std::int32_t id) {
+        auto it = windows_.find(id);
+        return it == windows_.end() || it->second->closed() ? nullptr : it->second;
+    }
+
+    SdlWindow* findSdl(std::uint32_t sdlId) {
+        for (auto& [id, w] : windows_) {
+            if (!w->closed() && sdlId != 0 && w->sdlId() == sdlId) return w;
+        }
+        return nullptr;
+    }
+
+    // Key events without a window of ours (SDL's keyboard reset after a message box) go to
+    // the newest open window.
+    SdlWindow* keyTarget(std::uint32_t sdlId) {
+        if (SdlWindow* w = findSdl(sdlId)) return w;
+        SdlWindow* newest = nullptr;
+        for (auto& [id, w] : windows_) {
+            if (!w->closed() && w->visible()) newest = w;
+        }
+        return newest;
+    }
+
+    void dispatch(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                SdlWindow* w = keyTarget(e.key.windowID);
+                const std::int16_t vk = virtualKey(e.key.keysym.sym);
+                if (w == nullptr || vk == 0) break;
+                const std::int16_t shift = modifierState(e.key.keysym.mod);
+                if (e.type == SDL_KEYDOWN) {
+                    w->form().KeyDown(vk, shift);
+                } else {
+                    w->form().KeyUp(vk, shift);
+                }
+                break;
+            }
+            case SDL_WINDOWEVENT: {
+                SdlWindow* w = findSdl(e.window.windowID);
+                if (w == nullptr) break;
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESIZED) {
+                    w->checkResize();
+                } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    w->close();
+                }
+                break;
+            }
+            case SDL_QUIT: {
+                // The close request of the session (also SIGINT and SIGTERM, which SDL turns
+                // into this event).
+                std::vector<SdlWindow*> open;
+                for (auto& [id, w] : windows_) {
+                    if (!w->closed()) open.push_back(w);
+                }
+                for (SdlWindow* w : open) w->close();
+                break;
+            }
+            default: break;
+        }
+    }
+
+    std::map<std::int32_t, SdlWindow*> windows_;
+    std::map<std::int32_t, SDL_GLContext> contexts_;
+    std::int32_t nextHandle_ = 1;
+    std::int32_t cursorCount_ = 0;
+    bool switched_ = false;
+    SDL_DisplayMode target_{};
+};
+
+// ---- SdlWindow
+
+std::pair<int, int> SdlWindow::clientSize() const {
+    int w = 0, h = 0;
+    if (window_ == nullptr) {
+        return {design_.clientWidth, design_.clientHeight};
+    }
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) {
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+    } else {
+        SDL_GetWindowSize(window_, &w, &h);
+    }
+    return {w, h};
+}
+
+bool SdlWindow::create(bool gl) {
+    if (window_ != nullptr) return true;
+    // The design size is in pixels at 96 dpi; other displays scale it as twips would.
+    float dpi = 96.0f;
+    int width = design_.clientWidth, height = design_.clientHeight;
+    if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0 && dpi >= 120.0f && dpi <= 480.0f) {
+        width = static_cast<int>(std::lround(width * double{dpi} / 96.0));
+        height = static_cast<int>(std::lround(height * double{dpi} / 96.0));
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    if (gl) flags |= SDL_WINDOW_OPENGL;
+    window_ = SDL_CreateWindow(design_.caption.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (window_ == nullptr) {
+        std::fprintf(stderr, "vermicor: window: %s\n", SDL_GetError());
+        return false;
+    }
+    if (maximized_) applyMaximized();
+    return true;
+}
+
+void SdlWindow::applyMaximized() {
+    if (platform_.displaySwitched()) {
+        SDL_SetWindowDisplayMode(window_, &platform_.switchedMode());
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN);
+    } else {
+        SDL_MaximizeWindow(window_);
+    }
+}
+
+void SdlWindow::leaveFullscreen() {
+    if (fullscreen()) {
+        SDL_SetWindowFullscreen(window_, 0);
+        checkResize();
+    }
+}
+
+void SdlWindow::maximize() {
+    maximized_ = true;
+    if (window_ == nullptr) return;  // applied when the window is created
+    applyMaximized();
+    if (shown_) checkResize();
+}
+
+void SdlWindow::show() {
+    if (closed_ || (window_ == nullptr && !create(false))) return;
+    SDL_ShowWindow(window_);
+    shown_ = true;
+    checkResize();
+}
+
+void SdlWindow::checkResize() {
+    if (!visible()) return;
+    const auto [w, h] = clientSize();
+    if (w == lastWidth_ && h == lastHeight_) return;
+    lastWidth_ = w;
+    lastHeight_ = h;
+    form_.Resize();
+}
+
+void SdlWindow::close() {
+    if (closed_) return;
+    std::int16_t cancel = 0;
+    form_.Unload(cancel);
+    if (cancel != 0) return;
+    destroy();
+}
+
+void SdlWindow::destroy() {
+    if (!closed_) {
+        closed_ = true;
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        platform_.forget(id_);
+    }
+}
+
+}  // namespace
+
+bool start() {
+    // Exclusive fullscreen is left only by the program; losing focus to one of its own message
+    // boxes must not minimize the window and drop the mode behind the program's back.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "vermicor: display: %s\n", SDL_GetError());
+        return false;
+    }
+    static SdlPlatform instance;
+    self = &instance;
+    installToolkit(&instance);
+    installWin32(&instance);
+    installRestoreOnExit([] {
+        if (self != nullptr) self->restoreDisplay();
+    });
+    return true;
+}
+
+}  // namespace platform::sdl

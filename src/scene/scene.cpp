@@ -1,0 +1,157 @@
+// The picture: the scene's render state and its two textures, the background cube turning about
+// the viewer, and the tube of 65 rings whose radius, sideways offset and texture offset move in
+// travelling sine waves. Immediate mode, recomputed in full every frame.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "app/mVermicor.h"
+#include "platform/toolkit.h"
+#include "texture/texture.h"
+
+namespace mVermicor {
+
+std::array<float, kRings> ringTexShift{};
+std::array<float, kRings> ringRadius{};
+std::array<float, kRings> ringShiftX{};
+
+namespace {
+
+std::unique_ptr<cTexture> tubeTexture;
+std::unique_ptr<cTexture> backgroundTexture;
+
+constexpr int kSegments = 16;
+constexpr double kPi = 3.14159265358979;  // the demo's own constant, not M_PI
+constexpr double kTubeLength = 5.5;
+
+struct Corner {
+    float s, t, x, y, z;
+};
+struct Face {
+    float nx, ny, nz;
+    Corner corners[4];
+};
+
+// Emission order of the background cube's faces and corners.
+constexpr Face kCube[6] = {
+    {0, 0, 1, {{0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1}}},
+    {0, 0, -1, {{1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1}}},
+    {0, 1, 0, {{0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1}}},
+    {0, -1, 0, {{1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1}}},
+    {1, 0, 0, {{1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1}}},
+    {-1, 0, 0, {{0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1}}},
+};
+
+std::string imagePath(const char* name) {
+    // The program's folder + "\Data\" + "images\<name>", with '/' as the separator.
+    return platform::toolkit().appPath() + "/Data/" + "images/" + name;
+}
+
+void drawCube() {
+    glBegin(GL_QUADS);
+    for (const Face& face : kCube) {
+        glNormal3f(face.nx, face.ny, face.nz);
+        for (const Corner& c : face.corners) {
+            glTexCoord2f(c.s, c.t);
+            glVertex3f(c.x, c.y, c.z);
+        }
+    }
+    glEnd();
+}
+
+// The angle depends only on the corner index, so its cosine and sine are taken once per index.
+struct Around {
+    double cosA[kSegments + 1];
+    double sinA[kSegments + 1];
+    Around() {
+        for (int k = 0; k <= kSegments; ++k) {
+            const double a = ((k * kPi) * 2) / kSegments;
+            cosA[k] = std::cos(a);
+            sinA[k] = std::sin(a);
+        }
+    }
+};
+const Around around;
+
+void tubeCorner(int r, int k) {
+    const double radius = double{ringRadius[r]} * 0.7;
+    const double s = double{ringTexShift[r]} + static_cast<double>(4 * k) / kSegments;
+    const double along = (r * kTubeLength) / 64;
+    glTexCoord2f(static_cast<float>(s), static_cast<float>(along));
+    glVertex3f(static_cast<float>(double{ringShiftX[r]} + radius * around.cosA[k]),
+               static_cast<float>(along), static_cast<float>(radius * around.sinA[k]));
+}
+
+void drawTube() {
+    glBegin(GL_QUADS);
+    for (int i = 0; i < kRings - 1; ++i) {
+        for (int j = 0; j < kSegments; ++j) {
+            tubeCorner(i, j);
+            tubeCorner(i + 1, j);
+            tubeCorner(i + 1, j + 1);
+            tubeCorner(i, j + 1);
+        }
+    }
+    glEnd();
+}
+
+void updateWaves(float tf) {
+    const double t = tf;
+    for (int i = 0; i < kRings; ++i) {
+        ringTexShift[i] = static_cast<float>(0.35 * std::sin(0.78 * t + i / 12.0) +
+                                             0.35 * std::sin(-1.23 * t + i / 18.0));
+        ringRadius[i] = static_cast<float>((0.3 * std::sin(t + i / 8.0) + 0.8) +
+                                           0.15 * std::sin(-0.8 * t + i / 3.0));
+        ringShiftX[i] = static_cast<float>(0.25 * std::sin(1.23 * t + i / 5.0) +
+                                           0.3 * std::sin(0.9 * t + i / 6.0));
+    }
+}
+
+}  // namespace
+
+void initScene() {
+    // Both objects are replaced before either loads: texture names belong to a context, and a
+    // fresh context may hand out the very names the old objects still hold.
+    tubeTexture = std::make_unique<cTexture>();
+    backgroundTexture = std::make_unique<cTexture>();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glShadeModel(GL_SMOOTH);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glEnable(GL_TEXTURE_2D);
+    tubeTexture->loadTexture(imagePath("Tube.bmp"), 0, 0, 0);
+    backgroundTexture->loadTexture(imagePath("background.bmp"), 0, 0, 0);
+    for (int i = 0; i < kRings; ++i) {
+        ringTexShift[i] = 0.0f;
+        ringRadius[i] = 1.0f;
+    }
+}
+
+void drawScene() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    const auto t = static_cast<float>(static_cast<double>(elapsedTime) / 300.0);
+
+    glPushMatrix();
+    glTranslatef(0.0f, 0.0f, -5.0f);
+    glRotatef(25.0f * t, 1.0f, 0.0f, 0.0f);
+    glRotatef(45.0f * t, 0.0f, 1.0f, 0.0f);
+    glScalef(5.0f, 5.0f, 5.0f);
+    if (backgroundTexture) backgroundTexture->useTexture();
+    drawCube();
+    glPopMatrix();
+
+    if (tubeTexture) tubeTexture->useTexture();
+    glTranslatef(0.0f, 0.0f, -4.6f);
+    glRotatef(4.0f * t, 0.0f, 0.0f, 1.0f);
+    glTranslatef(0.0f, static_cast<float>(-kTubeLength / 2), 0.0f);
+    drawTube();
+
+    updateWaves(t);
+}
+
+}  // namespace mVermicor

@@ -1,0 +1,42 @@
+// A decoded image, as the readers hand it to the texture object, and the readers themselves:
+// pure functions from a file's bytes to an image, a message for the user, or a refusal.
+// They need no GL, so tests and fuzzers call them directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace mVermicor {
+
+enum class PixelLayout : std::uint8_t { bgr, bgra, rgba };
+
+inline constexpr int bytesPerPixel(PixelLayout layout) { return layout == PixelLayout::bgr ? 3 : 4; }
+
+struct Image {
+    std::vector<std::uint8_t> pixels;  // rows bottom first, tightly packed
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    PixelLayout layout = PixelLayout::bgr;
+    bool alpha = false;  // four components in GL
+};
+
+struct Decoded {
+    enum class Outcome : std::uint8_t { image, message, refused };
+    Outcome outcome = Outcome::refused;
+    Image image;
+    std::string why;  // message text or refusal reason
+};
+
+// The largest pixel buffer the 32-bit arithmetic of the file formats can describe.
+inline constexpr std::size_t kMaxImageBytes = 0x7FFFFFFF;
+
+// Bytes past the end of `file` read as zero. A pixel buffer above `maxBytes` is refused.
+Decoded decodeBmp(std::span<const std::uint8_t> file, std::size_t maxBytes = kMaxImageBytes);
+Decoded decodeTga(std::span<const std::uint8_t> file, std::size_t maxBytes = kMaxImageBytes);
+Decoded decodeRaw(std::span<const std::uint8_t> file, std::int32_t width, std::int32_t height,
+                  std::size_t maxBytes = kMaxImageBytes);
+
+}  // namespace mVermicor

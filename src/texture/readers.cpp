@@ -1,0 +1,394 @@
+// The image file readers: BMP (every common header, bit depth, bit fields, RLE4/RLE8,
+// top-down), TGA (true colour, raw and run-length, any origin) and headerless RAW. Each turns a
+// file's bytes into a tightly packed image with its bottom row first. Bytes past the end of the
+// file read as zero, so a short file loads with its missing pixels black; sizes the 32-bit
+// arithmetic of the formats cannot hold are refused.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "texture/image.h"
+
+namespace mVermicor {
+
+namespace {
+
+// Little-endian reads at any offset; past the end they read zero.
+class Bytes {
+public:
+    explicit Bytes(std::span<const std::uint8_t> file) : file_(file) {}
+    std::size_t size() const { return file_.size(); }
+    std::uint8_t u8(std::uint64_t at) const { return at < file_.size() ? file_[at] : 0; }
+    std::uint16_t u16(std::uint64_t at) const {
+        return static_cast<std::uint16_t>(u8(at) | (u8(at + 1) << 8));
+    }
+    std::uint32_t u32(std::uint64_t at) const {
+        return std::uint32_t{u16(at)} | (std::uint32_t{u16(at + 2)} << 16);
+    }
+    std::int32_t i32(std::uint64_t at) const { return static_cast<std::int32_t>(u32(at)); }
+    // Copies `n` bytes from `at`, zero past the end.
+    void copy(std::uint64_t at, std::uint8_t* out, std::size_t n) const {
+        std::size_t have = 0;
+        if (at < file_.size()) {
+            have = std::min<std::uint64_t>(n, file_.size() - at);
+            std::memcpy(out, file_.data() + at, have);
+        }
+        std::memset(out + have, 0, n - have);
+    }
+
+private:
+    std::span<const std::uint8_t> file_;
+};
+
+Decoded refuse(std::string why) {
+    Decoded d;
+    d.outcome = Decoded::Outcome::refused;
+    d.why = std::move(why);
+    return d;
+}
+
+Decoded message(std::string text) {
+    Decoded d;
+    d.outcome = Decoded::Outcome::message;
+    d.why = std::move(text);
+    return d;
+}
+
+Decoded imageOf(Image image) {
+    Decoded d;
+    d.outcome = Decoded::Outcome::image;
+    d.image = std::move(image);
+    return d;
+}
+
+// Sizes the pixel buffer of a width x height image, or says why it cannot exist.
+bool sizeImage(Image& image, std::int64_t width, std::int64_t height, PixelLayout layout,
+               std::size_t maxBytes, std::string& why) {
+    if (width < 0 || height < 0) {
+        why = "image size " + std::to_string(width) + " x " + std::to_string(height) +
+              " is negative";
+        return false;
+    }
+    const std::uint64_t bytes = static_cast<std::uint64_t>(width) *
+                                static_cast<std::uint64_t>(height) *
+                                static_cast<std::uint64_t>(bytesPerPixel(layout));
+    if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || bytes > maxBytes) {
+        why = "image size " + std::to_string(width) + " x " + std::to_string(height) +
+              " is too large";
+        return false;
+    }
+    image.width = static_cast<std::int32_t>(width);
+    image.height = static_cast<std::int32_t>(height);
+    image.layout = layout;
+    image.pixels.assign(static_cast<std::size_t>(bytes), 0);
+    return true;
+}
+
+// ---------------------------------------------------------------- BMP
+
+constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3,
+                        BI_ALPHABITFIELDS = 6;
+
+struct Mask {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    std::uint64_t max = 0;
+    explicit Mask(std::uint32_t m = 0) : mask(m) {
+        if (m != 0) {
+            shift = std::countr_zero(m);
+            max = (std::uint64_t{m} >> shift);
+        }
+    }
+    std::uint8_t operator()(std::uint32_t v, std::uint8_t absent) const {
+        if (max == 0) return absent;
+        return static_cast<std::uint8_t>(((std::uint64_t{v} & mask) >> shift) * 255 / max);
+    }
+};
+
+struct BmpHeader {
+    std::uint32_t headerSize = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // signed: negative means top row first
+    int bitCount = 0;
+    std::uint32_t compression = BI_RGB;
+    std::uint32_t colorsUsed = 0;
+    std::uint64_t paletteAt = 0;
+    int paletteEntry = 4;  // bytes per palette entry: 3 for the OS/2 core header
+    Mask red, green, blue, alpha;
+};
+
+BmpHeader readBmpHeader(const Bytes& in) {
+    BmpHeader h;
+    h.headerSize = in.u32(14);
+    if (h.headerSize == 12) {  // OS/2 core header: 16-bit sizes, 3-byte palette entries
+        h.width = in.u16(18);
+        h.height = static_cast<std::int16_t>(in.u16(20));
+        h.bitCount = in.u16(24);
+        h.paletteEntry = 3;
+        h.paletteAt = 26;
+        return h;
+    }
+    // Every other header starts with the 40-byte info header's fields; shorter OS/2 2.x
+    // headers leave the missing ones zero.
+    const auto field32 = [&](std::uint32_t at) -> std::uint32_t {
+        return (h.headerSize >= 16 && at + 4 > 14 + h.headerSize) ? 0 : in.u32(at);
+    };
+    h.width = static_cast<std::int32_t>(field32(18));
+    h.height = static_cast<std::int32_t>(field32(22));
+    h.bitCount = static_cast<std::int16_t>(in.u16(28));
+    h.compression = field32(30);
+    h.colorsUsed = field32(46);
+    h.paletteAt = 14 + std::uint64_t{std::max<std::uint32_t>(h.headerSize, 40)};
+    if (h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS) {
+        const bool inHeader = h.headerSize >= 52;
+        const int count = (h.compression == BI_ALPHABITFIELDS || h.headerSize >= 56) ? 4 : 3;
+        h.red = Mask(in.u32(54));
+        h.green = Mask(in.u32(58));
+        h.blue = Mask(in.u32(62));
+        if (count == 4) h.alpha = Mask(in.u32(66));
+        if (!inHeader) h.paletteAt += 4u * static_cast<unsigned>(count);
+    } else if (h.bitCount == 16) {
+        h.red = Mask(0x7C00);
+        h.green = Mask(0x03E0);
+        h.blue = Mask(0x001F);
+    }
+    return h;
+}
+
+using Palette = std::vector<std::array<std::uint8_t, 3>>;  // blue, green, red
+
+Palette readPalette(const Bytes& in, const BmpHeader& h, std::uint64_t entries) {
+    Palette palette(std::size_t{1} << (h.bitCount <= 8 ? h.bitCount : 0), {0, 0, 0});
+    const std::uint64_t n = std::min<std::uint64_t>(entries, palette.size());
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint64_t at = h.paletteAt + i * static_cast<std::uint64_t>(h.paletteEntry);
+        palette[i] = {in.u8(at), in.u8(at + 1), in.u8(at + 2)};
+    }
+    return palette;
+}
+
+void putIndex(Image& image, const Palette& palette, std::int64_t x, std::int64_t y,
+              unsigned index) {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
+    const auto& c = index < palette.size() ? palette[index] : std::array<std::uint8_t, 3>{};
+    std::uint8_t* p = &image.pixels[static_cast<std::size_t>((y * image.width + x) * 3)];
+    p[0] = c[0];
+    p[1] = c[1];
+    p[2] = c[2];
+}
+
+// RLE4/RLE8: runs and absolute blocks, with end-of-line, end-of-bitmap and delta escapes.
+// Pixels the data never reaches keep palette entry 0.
+void decodeRle(const Bytes& in, std::uint64_t at, const BmpHeader& h, const Palette& palette,
+               Image& image) {
+    const bool four = h.compression == BI_RLE4;
+    std::fill(image.pixels.begin(), image.pixels.end(), 0);
+    for (std::int64_t y = 0; y < image.height; ++y) {
+        for (std::int64_t x = 0; x < image.width; ++x) putIndex(image, palette, x, y, 0);
+    }
+    std::int64_t x = 0, y = 0;
+    const std::uint64_t end = in.size();
+    while (at + 1 < end && y < image.height) {
+        const unsigned count = in.u8(at), value = in.u8(at + 1);
+        at += 2;
+        if (count > 0) {
+            for (unsigned i = 0; i < count; ++i, ++x) {
+                const unsigned index = four ? ((i % 2 == 0) ? value >> 4 : value & 15) : value;
+                putIndex(image, palette, x, y, index);
+            }
+        } else if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            x += in.u8(at);
+            y += in.u8(at + 1);
+            at += 2;
+        } else {
+            const unsigned n = value;
+            const std::uint64_t bytes = four ? (n + 1) / 2 : n;
+            for (unsigned i = 0; i < n; ++i, ++x) {
+                const unsigned b = in.u8(at + (four ? i / 2 : i));
+                const unsigned index = four ? ((i % 2 == 0) ? b >> 4 : b & 15) : b;
+                putIndex(image, palette, x, y, index);
+            }
+            at += (bytes + 1) & ~std::uint64_t{1};  // absolute blocks end on a 16-bit boundary
+        }
+    }
+}
+
+}  // namespace
+
+Decoded decodeBmp(std::span<const std::uint8_t> file, std::size_t maxBytes) {
+    const Bytes in(file);
+    const BmpHeader h = readBmpHeader(in);
+    const bool topDown = h.height < 0;
+    const std::int64_t height = topDown ? -h.height : h.height;
+    const int bits = h.bitCount;
+
+    Image image;
+    std::string why;
+    // 32-bit pixels keep their fourth byte; everything else becomes blue, green, red.
+    const PixelLayout layout = bits == 32 ? PixelLayout::bgra : PixelLayout::bgr;
+    if (h.width < 0) return refuse("negative width " + std::to_string(h.width));
+    if (h.width == 0 || height == 0) {  // nothing to read; the size still reaches GL
+        image.width = static_cast<std::int32_t>(h.width);
+        image.height = static_cast<std::int32_t>(std::min<std::int64_t>(height, 0x7FFFFFFF));
+        return imageOf(std::move(image));
+    }
+
+    const bool paletted = bits == 1 || bits == 2 || bits == 4 || bits == 8;
+    if (!paletted && bits != 16 && bits != 24 && bits != 32) {
+        return refuse("unsupported bit count " + std::to_string(bits));
+    }
+    const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
+    const bool fields = h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS;
+    const bool valid = h.compression == BI_RGB || (h.compression == BI_RLE8 && bits == 8) ||
+                       (h.compression == BI_RLE4 && bits == 4) ||
+                       (fields && (bits == 16 || bits == 32));
+    if (!valid) {
+        return refuse("compression " + std::to_string(h.compression) + " with " +
+                      std::to_string(bits) + " bits per pixel is not supported");
+    }
+    if (rle && topDown) return refuse("a run-length encoded image cannot be top-down");
+    if (!sizeImage(image, h.width, height, layout, maxBytes, why)) return refuse(why);
+
+    const std::uint64_t paletteEntries =
+        h.colorsUsed != 0 ? h.colorsUsed : (paletted ? (std::uint64_t{1} << bits) : 0);
+    const std::uint64_t afterHeaders =
+        h.paletteAt + paletteEntries * static_cast<std::uint64_t>(h.paletteEntry);
+    const std::uint32_t offBits = in.u32(10);
+    const std::uint64_t pixelsAt =
+        (offBits >= afterHeaders && offBits < in.size()) ? offBits : afterHeaders;
+
+    const Palette palette = paletted ? readPalette(in, h, paletteEntries) : Palette{};
+    if (rle) {
+        decodeRle(in, pixelsAt, h, palette, image);
+        return imageOf(std::move(image));
+    }
+
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(h.width) * bits + 7) / 8;
+    const std::uint64_t stride = (rowBytes + 3) & ~std::uint64_t{3};
+    const std::size_t outRow = static_cast<std::size_t>(h.width) * bytesPerPixel(layout);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
+    for (std::int64_t r = 0; r < height; ++r) {
+        in.copy(pixelsAt + static_cast<std::uint64_t>(r) * stride, row.data(), row.size());
+        const std::int64_t y = topDown ? height - 1 - r : r;
+        std::uint8_t* out = &image.pixels[static_cast<std::size_t>(y) * outRow];
+        if (bits == 24 || (bits == 32 && !fields)) {
+            std::memcpy(out, row.data(), outRow);
+        } else if (paletted) {
+            for (std::int64_t x = 0; x < h.width; ++x) {
+                const std::uint64_t bit = static_cast<std::uint64_t>(x) * bits;
+                const unsigned byte = row[static_cast<std::size_t>(bit / 8)];
+                const unsigned index = (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                const auto& c = index < palette.size() ? palette[index]
+                                                       : std::array<std::uint8_t, 3>{};
+                std::memcpy(out + x * 3, c.data(), 3);
+            }
+        } else {
+            const int in_bpp = bits / 8;
+            for (std::int64_t x = 0; x < h.width; ++x) {
+                const std::uint8_t* p = row.data() + x * in_bpp;
+                const std::uint32_t v = bits == 16 ? std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8)
+                                                   : std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) |
+                                                         (std::uint32_t{p[2]} << 16) |
+                                                         (std::uint32_t{p[3]} << 24);
+                std::uint8_t* o = out + x * bytesPerPixel(layout);
+                o[0] = h.blue(v, 0);
+                o[1] = h.green(v, 0);
+                o[2] = h.red(v, 0);
+                if (layout == PixelLayout::bgra) o[3] = h.alpha(v, 255);
+            }
+        }
+    }
+    return imageOf(std::move(image));
+}
+
+// ---------------------------------------------------------------- TGA
+
+Decoded decodeTga(std::span<const std::uint8_t> file, std::size_t maxBytes) {
+    const Bytes in(file);
+    const unsigned idLength = in.u8(0), colorMapType = in.u8(1), imageType = in.u8(2);
+    const unsigned mapLength = in.u16(5), mapEntryBits = in.u8(7);
+    const unsigned widthLo = in.u8(12), widthHi = in.u8(13), heightLo = in.u8(14),
+                   heightHi = in.u8(15), depth = in.u8(16), descriptor = in.u8(17);
+
+    if (imageType != 2 && colorMapType != 0) return message("Bad TGA Image Type");
+    // Sizes are 16-bit signed: a high byte of 128 or more has no width.
+    const std::int64_t width = widthLo + 256 * std::int64_t{widthHi};
+    const std::int64_t height = heightLo + 256 * std::int64_t{heightHi};
+    if (width > 0x7FFF || height > 0x7FFF) {
+        return refuse("image size " + std::to_string(width) + " x " + std::to_string(height) +
+                      " is too large");
+    }
+    if (depth != 32 && depth != 24) return message("Unsupported bitdepth");
+
+    Image image;
+    std::string why;
+    const PixelLayout layout = depth == 32 ? PixelLayout::bgra : PixelLayout::bgr;
+    if (!sizeImage(image, width, height, layout, maxBytes, why)) return refuse(why);
+    image.alpha = depth == 32;
+
+    // The pixels follow the ID field and, when there is one, the colour map.
+    std::uint64_t at = 18 + std::uint64_t{idLength};
+    if (colorMapType != 0) at += std::uint64_t{mapLength} * ((mapEntryBits + 7) / 8);
+
+    const std::size_t bpp = depth / 8;
+    const std::size_t count = static_cast<std::size_t>(width * height);
+    std::vector<std::uint8_t> stored;  // pixels in the file's order
+    if (imageType == 10) {
+        stored.assign(count * bpp, 0);
+        std::size_t done = 0;
+        while (done < count && at < in.size()) {
+            const unsigned packet = in.u8(at++);
+            const std::size_t n = std::min<std::size_t>((packet & 0x7F) + 1, count - done);
+            if (packet & 0x80) {
+                std::uint8_t pixel[4];
+                in.copy(at, pixel, bpp);
+                at += bpp;
+                for (std::size_t i = 0; i < n; ++i) std::memcpy(&stored[(done + i) * bpp], pixel, bpp);
+            } else {
+                in.copy(at, &stored[done * bpp], n * bpp);
+                at += ((packet & 0x7F) + 1) * std::uint64_t{bpp};
+            }
+            done += n;
+        }
+    } else {
+        stored.resize(count * bpp);
+        in.copy(at, stored.data(), stored.size());
+    }
+
+    // Descriptor bit 5: top row first; bit 4: right to left. The image goes out bottom row
+    // first, left to right.
+    const bool topFirst = (descriptor & 0x20) != 0, rightToLeft = (descriptor & 0x10) != 0;
+    if (!topFirst && !rightToLeft) {
+        image.pixels = std::move(stored);
+        return imageOf(std::move(image));
+    }
+    const auto w = static_cast<std::size_t>(width), hgt = static_cast<std::size_t>(height);
+    for (std::size_t y = 0; y < hgt; ++y) {
+        const std::size_t srcRow = topFirst ? hgt - 1 - y : y;
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::size_t srcX = rightToLeft ? w - 1 - x : x;
+            std::memcpy(&image.pixels[(y * w + x) * bpp], &stored[(srcRow * w + srcX) * bpp], bpp);
+        }
+    }
+    return imageOf(std::move(image));
+}
+
+// ---------------------------------------------------------------- RAW
+
+Decoded decodeRaw(std::span<const std::uint8_t> file, std::int32_t width, std::int32_t height,
+                  std::size_t maxBytes) {
+    const Bytes in(file);
+    Image image;
+    std::string why;
+    if (!sizeImage(image, width, height, PixelLayout::rgba, maxBytes, why)) return refuse(why);
+    image.alpha = true;
+    in.copy(0, image.pixels.data(), image.pixels.size());
+    return imageOf(std::move(image));
+}
+
+}  // namespace mVermicor

@@ -1,0 +1,133 @@
+// cTexture: the three filtered textures of one image, and the loaders that read a file, decode
+// it (readers.cpp) and hand the image on.
+#include "texture/texture.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/toolkit.h"
+
+namespace mVermicor {
+
+namespace {
+
+// Reads a whole file. A file that cannot be opened or read reads as empty, and the user learns
+// why on stderr.
+std::vector<std::uint8_t> readFile(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "vermicor: %s: %s\n", path.c_str(), std::strerror(errno));
+        return bytes;
+    }
+    std::uint8_t chunk[1 << 16];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    if (std::ferror(f)) {
+        std::fprintf(stderr, "vermicor: %s: %s\n", path.c_str(), std::strerror(errno));
+        bytes.clear();
+    }
+    std::fclose(f);
+    return bytes;
+}
+
+GLenum glFormat(PixelLayout layout) {
+    switch (layout) {
+        case PixelLayout::bgra: return GL_BGRA;
+        case PixelLayout::rgba: return GL_RGBA;
+        case PixelLayout::bgr: break;
+    }
+    return GL_BGR;
+}
+
+}  // namespace
+
+cTexture::~cTexture() { unloadTexture(); }
+
+void cTexture::useTexture() {
+    // Only indices 0..2 name a texture; any other filter binds GL's default texture.
+    const GLuint name = (filter >= 0 && filter < 3) ? textures[static_cast<std::size_t>(filter)] : 0;
+    glBindTexture(GL_TEXTURE_2D, name);
+}
+
+void cTexture::loadTexture(const std::string& Filename, std::int32_t FileType,
+                           std::int32_t Width, std::int32_t Height) {
+    switch (FileType) {
+        case kBmp: loadBmpTexture(Filename); break;
+        case kTga: loadTgaTexture(Filename); break;
+        case kRaw: loadRawTexture(Filename, Width, Height); break;
+        default: break;
+    }
+    setFilter(2);
+}
+
+void cTexture::setFilter(std::int32_t Filter) { filter = static_cast<std::int16_t>(Filter); }
+
+std::int32_t cTexture::getFilter() const { return filter; }
+
+void cTexture::unloadTexture() { glDeleteTextures(3, textures.data()); }
+
+void cTexture::loadRawTexture(const std::string& Filename, std::int32_t Width,
+                              std::int32_t Height) {
+    accept(Filename, decodeRaw(readFile(Filename), Width, Height));
+}
+
+void cTexture::loadBmpTexture(const std::string& Filename) {
+    accept(Filename, decodeBmp(readFile(Filename)));
+}
+
+void cTexture::loadTgaTexture(const std::string& Filename) {
+    accept(Filename, decodeTga(readFile(Filename)));
+}
+
+void cTexture::accept(const std::string& Filename, const Decoded& decoded) {
+    switch (decoded.outcome) {
+        case Decoded::Outcome::image: createTextures(decoded.image); break;
+        case Decoded::Outcome::message:
+            platform::toolkit().msgBox(decoded.why, platform::MB_OK);
+            break;
+        case Decoded::Outcome::refused:
+            std::fprintf(stderr, "vermicor: %s: %s\n", Filename.c_str(), decoded.why.c_str());
+            break;
+    }
+}
+
+void cTexture::createTextures(const Image& image) {
+    glGenTextures(3, textures.data());
+    const GLint components = image.alpha ? 4 : 3;
+    const GLenum format = glFormat(image.layout);
+    const void* pixels = image.pixels.empty() ? nullptr : image.pixels.data();
+
+    // The readers hand over tightly packed rows; GL's default unpack alignment of 4 would read
+    // past the buffer and misplace rows for widths whose row is not a multiple of 4 bytes.
+    GLint savedAlignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &savedAlignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, components, image.width, image.height, 0, format,
+                 GL_UNSIGNED_BYTE, pixels);
+
+    glBindTexture(GL_TEXTURE_2D, textures[1]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, components, image.width, image.height, 0, format,
+                 GL_UNSIGNED_BYTE, pixels);
+
+    glBindTexture(GL_TEXTURE_2D, textures[2]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    // gluBuild2DMipmaps refuses a 0 x 0 image without reading it.
+    gluBuild2DMipmaps(GL_TEXTURE_2D, components, image.width, image.height, format,
+                      GL_UNSIGNED_BYTE, pixels);
+
+    glPixelStorei(GL_UNPACK_ALIGNMENT, savedAlignment);
+}
+
+}  // namespace mVermicor
