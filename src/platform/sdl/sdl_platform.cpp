@@ -464,16 +464,39 @@ void SdlWindow::destroy() {
     }
 }
 
+// SDL falls back to its offscreen driver when no display can be opened, and its Wayland probe
+// writes to stderr; with no driver named by the user, only real displays that the environment
+// names are tried.
+bool initVideo() {
+    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        std::fprintf(stderr, "vermicor: display: %s\n", SDL_GetError());
+        return false;
+    }
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if ((x11 == nullptr || *x11 == 0) && (wayland == nullptr || *wayland == 0)) {
+        std::fprintf(stderr, "vermicor: display: no display to open (DISPLAY is not set)\n");
+        return false;
+    }
+    for (const char* driver : {"x11", "wayland"}) {
+        const char* name = driver[0] == 'x' ? x11 : wayland;
+        if (name == nullptr || *name == 0) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    }
+    std::fprintf(stderr, "vermicor: display: cannot open display \"%s\"\n",
+                 x11 != nullptr && *x11 != 0 ? x11 : wayland);
+    return false;
+}
+
 }  // namespace
 
 bool start() {
     // Exclusive fullscreen is left only by the program; losing focus to one of its own message
     // boxes must not minimize the window and drop the mode behind the program's back.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "vermicor: display: %s\n", SDL_GetError());
-        return false;
-    }
+    if (!initVideo()) return false;
     static SdlPlatform instance;
     self = &instance;
     installToolkit(&instance);

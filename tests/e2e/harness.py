@@ -1,0 +1,226 @@
+"""End-to-end harness: a private X server (Xvfb, or Xorg with the dummy video driver), the real
+demo binary, real key presses through xdotool, window geometry from xwininfo and screenshots
+through ImageMagick's import. Only Debian packages and the standard library (plus Pillow)."""
+
+import ctypes
+import io
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+CAPTION = "Dovrel's Vermicor OpenGL"
+
+
+def wait_for(predicate, timeout=10.0, step=0.05):
+    """Polls `predicate` until it returns something true or `timeout` seconds pass."""
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(step)
+
+
+class XServer:
+    """Xvfb on a free display number, chosen by the server itself (-displayfd)."""
+
+    def __init__(self, width=1024, height=768, fonts=True):
+        self.log = tempfile.NamedTemporaryFile(prefix="xserver-", suffix=".log", delete=False)
+        read, write = os.pipe()
+        args = ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
+                "-nolisten", "tcp", "-dpi", "96", "-noreset"]
+        if not fonts:
+            self.emptyfonts = tempfile.mkdtemp(prefix="nofonts-")
+            args += ["-fp", self.emptyfonts]
+        self.proc = subprocess.Popen(args, pass_fds=(write,), stdout=self.log, stderr=self.log)
+        os.close(write)
+        self.display = ":" + self._read_display(read)
+
+    def _read_display(self, fd):
+        data = b""
+        with os.fdopen(fd, "rb") as f:
+            while not data.endswith(b"\n"):
+                chunk = f.read(1)
+                if not chunk:
+                    raise RuntimeError("X server did not start: " + open(self.log.name).read())
+                data += chunk
+        return data.decode().strip()
+
+    def env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        return env
+
+    def run(self, *args, check=True):
+        return subprocess.run(args, env=self.env(), check=check, capture_output=True, text=True)
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+    # ---- windows
+
+    def windows(self):
+        """Top-level windows as {name: (id, width, height, x, y)}, mapped ones only."""
+        out = self.run("xwininfo", "-root", "-children").stdout
+        found = {}
+        for m in re.finditer(r'^\s+(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)',
+                             out, re.M):
+            wid, name = m.group(1), m.group(2)
+            state = self.run("xwininfo", "-id", wid, check=False).stdout
+            if "IsViewable" in state:
+                found[name] = (wid,) + tuple(int(m.group(i)) for i in range(3, 7))
+        return found
+
+    def geometry(self, wid):
+        """Absolute position and size of a window's inside (its client area)."""
+        out = self.run("xwininfo", "-id", wid).stdout
+        get = lambda key: int(re.search(key + r":\s+(-?\d+)", out).group(1))
+        return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"),
+                get("Height"))
+
+    def wait_window(self, name, timeout=15.0):
+        found = wait_for(lambda: self.windows().get(name), timeout)
+        if not found:
+            raise AssertionError(f"no window {name!r}; have {list(self.windows())}")
+        return found[0]
+
+    def wait_gone(self, name, timeout=10.0):
+        return wait_for(lambda: name not in self.windows(), timeout)
+
+    # ---- input
+
+    def key(self, wid, *keys):
+        self.run("xdotool", "windowfocus", "--sync", wid)
+        self.run("xdotool", "key", "--delay", "30", *keys)
+
+    def keydown(self, wid, key):
+        self.run("xdotool", "windowfocus", "--sync", wid)
+        self.run("xdotool", "keydown", key)
+
+    def keyup(self, key):
+        self.run("xdotool", "keyup", key)
+
+    def close_request(self, wid):
+        """A WM_DELETE_WINDOW client message, as a window manager sends for the close button."""
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                        ("pad", ctypes.c_long * 24)]
+
+        dpy = x11.XOpenDisplay(self.display.encode())
+        event = ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = int(wid, 16)
+        event.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.format = 32
+        event.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        event.data[1] = 0  # CurrentTime
+        x11.XSendEvent(dpy, event.window, 0, 0, ctypes.byref(event))
+        x11.XFlush(dpy)
+        x11.XCloseDisplay(dpy)
+
+    # ---- pictures
+
+    def screenshot(self, wid=None):
+        target = wid if wid else "root"
+        png = subprocess.run(["import", "-window", target, "png:-"], env=self.env(), check=True,
+                             capture_output=True).stdout
+        return Image.open(io.BytesIO(png)).convert("RGB")
+
+
+class Demo:
+    """The program under test, with its output collected."""
+
+    def __init__(self, server, binary, env=None):
+        self.out = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".log", delete=False)
+        self.err = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".err", delete=False)
+        run_env = server.env() if server else dict(os.environ)
+        if env:
+            run_env.update(env)
+        self.proc = subprocess.Popen([binary], env=run_env, stdin=subprocess.DEVNULL,
+                                     stdout=self.out, stderr=self.err)
+
+    def wait(self, timeout=10.0):
+        return self.proc.wait(timeout)
+
+    def stderr(self):
+        with open(self.err.name) as f:
+            return f.read()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def colourfulness(image):
+    """How many distinct colours a picture has, after dropping the two lowest bits."""
+    small = image.resize((128, 96))
+    return len({(r >> 2, g >> 2, b >> 2) for r, g, b in small.getdata()})
+
+
+def dark_fraction(image):
+    data = list(image.getdata())
+    return sum(1 for r, g, b in data if r + g + b < 24) / len(data)
+
+
+def difference(a, b):
+    return sum(1 for p, q in zip(a.getdata(), b.getdata()) if p != q) / (a.width * a.height)
+
+
+class DemoTestCase(unittest.TestCase):
+    """Gives each test its own X server and cleans up the demo and the server."""
+
+    binary = None
+    server_options = {}
+
+    def setUp(self):
+        self.server = XServer(**self.server_options)
+        self.addCleanup(self.server.stop)
+
+    def start(self, env=None):
+        demo = Demo(self.server, self.binary, env)
+        self.addCleanup(demo.stop)
+        return demo
+
+    def start_windowed(self, env=None):
+        """Starts the demo and answers the start-up question with Escape (No)."""
+        demo = self.start(env)
+        box = self.server.wait_window("Start FullScreen?")
+        self.server.key(box, "Escape")
+        return demo, self.server.wait_window(CAPTION)
+
+
+def main(test_class_binary_setter):
+    import sys
+    test_class_binary_setter(sys.argv[1])
+    unittest.main(argv=[sys.argv[0], "-v"])
+
+
+def require(*tools):
+    missing = [t for t in tools if shutil.which(t) is None]
+    if missing:
+        raise SystemExit(f"missing tools: {missing}")

@@ -1,0 +1,124 @@
+"""The real program under Xvfb: the start-up question, the window, W/T/F1/Escape, the close
+request, exit statuses, and what it says when it cannot show a window or a message box.
+Usage: test_windowed.py PATH_TO_VERMICOR"""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+from harness import CAPTION, DemoTestCase  # noqa: E402
+
+REFUSED = ("The Requested Mode Is Not Supported By Your Video Card. "
+           "Use Windowed Mode Instead?")
+
+
+class Windowed(DemoTestCase):
+    def test_startup_box_then_a_centred_window_with_the_design_size(self):
+        demo, wid = self.start_windowed()
+        x, y, w, h = self.server.geometry(wid)
+        self.assertEqual((w, h), (312, 213))
+        self.assertEqual((x, y), ((1024 - 312) // 2, (768 - 213) // 2))
+        self.assertIn(CAPTION, self.server.windows())
+        self.server.key(wid, "Escape")
+        self.assertEqual(demo.wait(5), 0)
+
+    def test_w_held_draws_outlines_and_t_fills_again(self):
+        demo, wid = self.start_windowed()
+        time.sleep(0.5)
+        filled = harness.dark_fraction(self.server.screenshot(wid))
+        self.server.keydown(wid, "w")
+        time.sleep(0.5)
+        lines = harness.dark_fraction(self.server.screenshot(wid))
+        self.server.keyup("w")
+        self.server.key(wid, "t")
+        time.sleep(0.5)
+        refilled = harness.dark_fraction(self.server.screenshot(wid))
+        self.assertLess(filled, 0.05, "filled: the cube's walls cover the window")
+        self.assertGreater(lines, 0.5, "wire-frame: mostly black between the outlines")
+        self.assertLess(refilled, 0.05)
+        self.server.key(wid, "Escape")
+        self.assertEqual(demo.wait(5), 0)
+
+    def test_escape_ends_with_status_zero_within_a_second(self):
+        demo, wid = self.start_windowed()
+        time.sleep(0.3)
+        self.server.key(wid, "Escape")
+        started = time.monotonic()
+        self.assertEqual(demo.wait(5), 0)
+        self.assertLess(time.monotonic() - started, 1.0)
+        self.assertEqual(demo.stderr(), "")
+
+    def test_close_request_ends_with_status_zero(self):
+        demo, wid = self.start_windowed()
+        time.sleep(0.3)
+        self.server.close_request(wid)
+        self.assertEqual(demo.wait(5), 0)
+
+    def test_sigterm_takes_the_close_path(self):
+        demo, wid = self.start_windowed()
+        time.sleep(0.3)
+        demo.proc.terminate()
+        self.assertEqual(demo.wait(5), 0)
+
+    def test_f1_with_the_single_mode_refused_and_yes_runs_windowed(self):
+        demo, wid = self.start_windowed()
+        self.server.key(wid, "F1")
+        box = self.server.wait_window("Zuvo GL")
+        self.server.key(box, "Return")
+        new = self.server.wait_window(CAPTION)
+        self.assertEqual(self.server.geometry(new)[2:], (312, 213))
+        self.server.key(new, "Escape")
+        self.assertEqual(demo.wait(5), 0)
+
+    def test_yes_at_start_with_the_mode_refused_and_no_closes_with_status_one(self):
+        demo = self.start()
+        self.server.key(self.server.wait_window("Start FullScreen?"), "Return")
+        self.server.key(self.server.wait_window("Zuvo GL"), "Escape")
+        self.server.key(self.server.wait_window("ERROR"), "Return")
+        self.assertEqual(demo.wait(5), 1)
+        self.assertNotIn(CAPTION, self.server.windows())
+
+
+class NoFonts(DemoTestCase):
+    """An X server without core fonts: SDL cannot draw a message box, so the program writes
+    each message to stderr and takes the escape button's answer."""
+
+    server_options = {"fonts": False}
+
+    def test_messages_go_to_stderr_with_their_exact_texts(self):
+        demo = self.start()
+        wid = self.server.wait_window(CAPTION)  # the question answered No
+        self.server.key(wid, "F1")
+        self.assertEqual(demo.wait(10), 1)
+        lines = demo.stderr().splitlines()
+        self.assertIn("Start FullScreen?: Would You Like To Run In Fullscreen Mode?", lines)
+        self.assertIn("Zuvo GL: " + REFUSED, lines)
+        self.assertIn("ERROR: Program Will Now Close.", lines)
+
+
+class NoDisplay(unittest.TestCase):
+    def run_without(self, display):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        if display is not None:
+            env["DISPLAY"] = display
+        return subprocess.run([Windowed.binary], env=env, capture_output=True, text=True,
+                              timeout=20, stdin=subprocess.DEVNULL)
+
+    def test_no_display_gives_status_one_and_one_line(self):
+        for display in (None, ":97"):
+            with self.subTest(display=display):
+                result = self.run_without(display)
+                self.assertEqual(result.returncode, 1)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertTrue(lines[0].startswith("vermicor: display: "), lines[0])
+
+
+if __name__ == "__main__":
+    harness.require("Xvfb", "xdotool", "xwininfo", "import")
+    Windowed.binary = NoFonts.binary = sys.argv.pop(1)
+    unittest.main(verbosity=2)

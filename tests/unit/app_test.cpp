@@ -1,0 +1,266 @@
+// Start-up, the frame loop, the key table and the frame time, driven through the fake platform
+// with real GL contexts.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "app/form1.h"
+#include "app/mVermicor.h"
+#include "fake_platform.h"
+
+namespace {
+
+using namespace mVermicor;
+using vtest::FakeScope;
+using vtest::ProcessEnded;
+
+int runMain(vtest::FakePlatform&) {
+    try {
+        Main();
+    } catch (const ProcessEnded& end) {
+        return end.status;
+    }
+    ADD_FAILURE() << "Main returned";
+    return -1;
+}
+
+class MainLoop : public ::testing::Test {
+protected:
+    FakeScope scope;
+    vtest::FakePlatform& fake = scope.fake;
+};
+
+TEST_F(MainLoop, AsksTheStartUpQuestionThenRunsWindowedOnNo) {
+    fake.answers = {platform::IDNO};
+    fake.script = {[&] { fake.keyDown(VK_ESCAPE); }};
+    EXPECT_EQ(runMain(fake), 0);
+    ASSERT_FALSE(fake.log.empty());
+    EXPECT_EQ(fake.log[0], "msgBox Start FullScreen?|Would You Like To Run In Fullscreen Mode?|36");
+    EXPECT_EQ(fake.log[1], "GetTickCount");  // startTime, before the window exists
+    EXPECT_EQ(fake.log[2], "createWindow 1");
+    EXPECT_EQ(fake.find("CreateICA"), -1) << "no display switch in windowed mode";
+    EXPECT_FALSE(fake.windows[0]->maximized);
+    EXPECT_TRUE(fake.windows[0]->closed);
+}
+
+TEST_F(MainLoop, FirstFrameIsDrawnAtTimeZeroAndTheUpdateHalvesTheTimeSinceStart) {
+    fake.ticks = 5000;
+    fake.tickStep = 400;  // the first update sees 400 ms since start-up
+    std::int32_t seen = -1;
+    fake.script = {[&] { seen = elapsedTime; }, [&] { fake.keyDown(VK_ESCAPE); }};
+    runMain(fake);
+    EXPECT_EQ(startTime, 5000);
+    EXPECT_EQ(seen, 200);
+}
+
+TEST_F(MainLoop, EscapeClosesWithoutPresentingAdvancingOrDeliveringButStillActsOnF1) {
+    // Escape and F1 in the same iteration: the window is closed, a new one is built in the
+    // other mode, and the still-set Escape closes that one in the next iteration.
+    fake.script = {[&] {
+        fake.keyDown(VK_ESCAPE);
+        fake.keyDown(VK_F1);
+    }};
+    fake.onIdle = [&] { ADD_FAILURE() << "events delivered in an Escape iteration"; };
+    EXPECT_EQ(runMain(fake), 0);
+    EXPECT_EQ(fake.count("SwapBuffers"), 1);
+    EXPECT_EQ(fake.count("GetTickCount"), 2);
+    EXPECT_EQ(fake.count("doEvents"), 1);
+    ASSERT_EQ(fake.windows.size(), 2u);
+    EXPECT_TRUE(fake.windows[1]->maximized) << "the F1 step ran after Escape and went fullscreen";
+    EXPECT_TRUE(fake.windows[1]->closed);
+    EXPECT_FALSE(keys[VK_F1]);
+}
+
+TEST_F(MainLoop, F1UnloadsUnderTheOldModeBeforeTheFlagIsInverted) {
+    fake.modes = {fake.desktop, {.dmBitsPerPel = 16, .dmPelsWidth = 640, .dmPelsHeight = 480}};
+    fake.script = {[&] { fake.keyDown(VK_F1); }, [&] { fake.keyDown(VK_ESCAPE); }};
+    EXPECT_EQ(runMain(fake), 0);
+
+    const int unloadOld = fake.find("Unload 1");
+    const int deleteOld = fake.find("wglDeleteContext", unloadOld);
+    const int newWindow = fake.find("createWindow 2");
+    const int switchMode = fake.find("ChangeDisplaySettingsA 640x480x16");
+    ASSERT_GE(unloadOld, 0);
+    EXPECT_EQ(fake.find("ChangeDisplaySettingsA", 0), switchMode)
+        << "the windowed window's Unload must not restore a display mode";
+    EXPECT_LT(unloadOld, deleteOld);
+    EXPECT_LT(deleteOld, newWindow);
+    EXPECT_LT(newWindow, switchMode);
+    EXPECT_LT(switchMode, fake.find("maximize 2"));
+    EXPECT_LT(fake.find("maximize 2"), fake.find("ChoosePixelFormat 2"));
+    // Escape in fullscreen: the desktop mode and the cursor come back in Unload.
+    const int unloadNew = fake.find("Unload 2");
+    EXPECT_GT(fake.find("ChangeDisplaySettingsA 1024x768x32", unloadNew), unloadNew);
+    EXPECT_EQ(fake.cursorCount, 1);
+}
+
+TEST_F(MainLoop, WDrawsLinesTAndBothHeldFill) {
+    GLint mode[2] = {};
+    const auto polygonMode = [&] {
+        glGetIntegerv(GL_POLYGON_MODE, mode);
+        return mode[0] == GL_LINE && mode[1] == GL_LINE   ? "line"
+               : mode[0] == GL_FILL && mode[1] == GL_FILL ? "fill"
+                                                          : "mixed";
+    };
+    std::string afterW, afterWT, afterT;
+    fake.script = {
+        [&] { fake.keyDown(VK_W); },
+        [&] {
+            afterW = polygonMode();
+            fake.keyDown(VK_T);
+        },
+        [&] {
+            afterWT = polygonMode();
+            fake.keyUp(VK_W);
+            fake.keyUp(VK_T);
+            fake.keyDown(VK_W);
+            fake.keyUp(VK_W);
+        },
+        [&] {
+            afterT = polygonMode();  // W released before the loop looked: nothing changed
+            fake.keyDown(VK_ESCAPE);
+        },
+    };
+    runMain(fake);
+    EXPECT_EQ(afterW, "line");
+    EXPECT_EQ(afterWT, "fill");
+    EXPECT_EQ(afterT, "fill");
+}
+
+TEST_F(MainLoop, EachF1KeyDownTogglesOnceAndTheNewContextDrawsFilled) {
+    fake.modes = {{.dmBitsPerPel = 16, .dmPelsWidth = 640, .dmPelsHeight = 480}};
+    GLint mode[2] = {};
+    fake.script = {
+        [&] { fake.keyDown(VK_W); },
+        [&] {
+            fake.keyUp(VK_W);
+            fake.keyDown(VK_F1);  // auto-repeat: two key-downs, two toggles
+        },
+        [&] { fake.keyDown(VK_F1); },
+        [&] {
+            glGetIntegerv(GL_POLYGON_MODE, mode);
+            fake.keyDown(VK_ESCAPE);
+        },
+    };
+    EXPECT_EQ(runMain(fake), 0);
+    EXPECT_EQ(fake.windows.size(), 3u);
+    EXPECT_TRUE(fake.windows[1]->maximized);
+    EXPECT_FALSE(fake.windows[2]->maximized);
+    EXPECT_EQ(mode[0], GL_FILL);
+}
+
+TEST_F(MainLoop, UserCloseEndsTheLoopWithStatusZero) {
+    fake.script = {[&] { fake.newest()->close(); }};
+    EXPECT_EQ(runMain(fake), 0);
+    EXPECT_EQ(fake.count("SwapBuffers"), 1);
+}
+
+TEST_F(MainLoop, FailedSetUpAtStartDrawsNothingAndEndsWithStatusOne) {
+    fake.pixelFormat = 0;
+    EXPECT_EQ(runMain(fake), 1);
+    EXPECT_EQ(fake.count("SwapBuffers"), 0);
+    EXPECT_EQ(fake.count("doEvents"), 0);
+}
+
+TEST_F(MainLoop, FailedSetUpAfterF1ClosesTheNewWindowAndEndsWithStatusOne) {
+    fake.script = {[&] {
+        fake.keyDown(VK_F1);
+        fake.createContextOk = false;
+    }};
+    EXPECT_EQ(runMain(fake), 1);
+    ASSERT_EQ(fake.windows.size(), 2u);
+    EXPECT_TRUE(fake.windows[1]->closed);
+    EXPECT_GT(fake.find("Unload 2"), fake.find("msgBox ERROR|Can't Create A GL Rendering Context."));
+}
+
+TEST_F(MainLoop, YesWithARefusedModeRunsWindowedAndTheNextF1TriesFullscreenAgain) {
+    fake.answers = {platform::IDYES, platform::IDYES, platform::IDYES};
+    fake.changeDisplay = [](const platform::DEVMODEA&) { return -2; };
+    bool windowedAfterStart = false;
+    fake.script = {[&] {
+                       windowedAfterStart = !fullscreen;
+                       fake.keyDown(VK_F1);
+                   },
+                   [&] { fake.keyDown(VK_ESCAPE); }};
+    EXPECT_EQ(runMain(fake), 0);
+    EXPECT_TRUE(windowedAfterStart);
+    EXPECT_EQ(fake.count("ChangeDisplaySettingsA 640x480"), 2);
+}
+
+// ---- frame time
+
+struct FrameTimeCase {
+    const char* name;
+    std::int32_t last;
+    std::uint32_t now, start;
+    std::int32_t expected;
+};
+
+class FrameTime : public ::testing::TestWithParam<FrameTimeCase> {};
+
+TEST_P(FrameTime, MovesHalfwayTowardTheTimeSinceStart) {
+    const auto& c = GetParam();
+    EXPECT_EQ(smoothElapsedTime(c.last, c.now, c.start), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameTime,
+    ::testing::Values(
+        FrameTimeCase{"steady", 100, 260, 0, 180}, FrameTimeCase{"truncates", 0, 1, 0, 0},
+        FrameTimeCase{"offsetStart", 100, 5260, 5000, 180},
+        FrameTimeCase{"counterWraps", 1000, 0x00000100u, 0xFFFFFF00u, 756},
+        FrameTimeCase{"sumPasses2To31After12Days", INT_MAX - 10, 0x7FFFFFF0u, 0,
+                      static_cast<std::int32_t>((std::int64_t{INT_MAX} - 10 + 0x7FFFFFF0) / 2)},
+        FrameTimeCase{"differencePasses2To31", INT_MAX, 0x80000005u, 0, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- key table
+
+TEST(KeyTable, EventsWriteOnlyCodesInsideTheTable) {
+    FakeScope scope;
+    Form1 form;
+    struct Case {
+        std::int16_t code;
+        bool written;
+    };
+    for (const Case c : {Case{0, true}, Case{87, true}, Case{255, true}, Case{256, false},
+                         Case{-1, false}, Case{-32768, false}, Case{32767, false}}) {
+        keys.fill(false);
+        form.KeyDown(c.code, 0);
+        const auto set = std::count(keys.begin(), keys.end(), true);
+        EXPECT_EQ(set, c.written ? 1 : 0) << "code " << c.code;
+        if (c.written) {
+            EXPECT_TRUE(keys[static_cast<std::size_t>(c.code)]);
+            form.KeyUp(c.code, 1);
+            EXPECT_FALSE(keys[static_cast<std::size_t>(c.code)]);
+        }
+    }
+}
+
+TEST(KeyTable, IsSharedByEveryWindowInstance) {
+    FakeScope scope;
+    {
+        Form1 first;
+        first.KeyDown(VK_W, 0);
+    }
+    Form1 second;
+    EXPECT_TRUE(keys[VK_W]);
+    second.KeyUp(VK_W, 0);
+    EXPECT_FALSE(keys[VK_W]);
+}
+
+TEST(Form1Window, HasItsDesignPropertiesAndRoundsClientSizesHalfToEven) {
+    const auto design = form1Design();
+    EXPECT_EQ(design.caption, "Dovrel's Vermicor OpenGL");
+    EXPECT_EQ(design.clientWidth, 312);
+    EXPECT_EQ(design.clientHeight, 213);
+    EXPECT_FALSE(design.minButton);
+    EXPECT_FALSE(design.maxButton);
+    EXPECT_EQ(toPixels(312.4f), 312);
+    EXPECT_EQ(toPixels(312.5f), 312);
+    EXPECT_EQ(toPixels(313.5f), 314);
+    EXPECT_EQ(toPixels(0.0f), 0);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// One contract, two implementations: what the program relies on of the platform, run against
+// the scripted fake and against the SDL implementation (under an X server), so the fake cannot
+// drift from the real thing.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "fake_platform.h"
+#include "platform/sdl/sdl_platform.h"
+#include "platform/toolkit.h"
+#include "platform/win32.h"
+
+namespace {
+
+using namespace platform;
+
+enum class Impl { fake, sdl };
+
+class Probe : public Form {
+public:
+    Probe() : Form(FormDesign{"contract probe", 312, 213, false, false}) {}
+    void Resize() override { ++resizes; }
+    void Unload(std::int16_t&) override {
+        ++unloads;
+        visibleDuringUnload = visible();
+    }
+    void KeyDown(std::int16_t, std::int16_t) override {}
+    int resizes = 0, unloads = 0;
+    bool visibleDuringUnload = false;
+};
+
+class Contract : public ::testing::TestWithParam<Impl> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Impl::fake) {
+            fake = std::make_unique<vtest::FakePlatform>();
+            installToolkit(fake.get());
+            installWin32(fake.get());
+        } else {
+            static const bool started = sdl::start();
+            ASSERT_TRUE(started) << "the SDL platform needs an X server (DISPLAY)";
+        }
+    }
+    void TearDown() override {
+        if (fake) {
+            installToolkit(nullptr);
+            installWin32(nullptr);
+        }
+    }
+
+    static PIXELFORMATDESCRIPTOR request() {
+        PIXELFORMATDESCRIPTOR pfd{};
+        pfd.nSize = 40;
+        pfd.nVersion = 1;
+        pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+        pfd.cColorBits = 16;
+        pfd.cDepthBits = 16;
+        return pfd;
+    }
+    // A form with a pixel format, ready for a context.
+    void prepare(Probe& form) {
+        auto& os = win32();
+        const std::int32_t index = os.ChoosePixelFormat(form.hDC(), request());
+        ASSERT_NE(index, 0);
+        ASSERT_TRUE(os.SetPixelFormat(form.hDC(), index, request()));
+    }
+
+    std::unique_ptr<vtest::FakePlatform> fake;
+};
+
+TEST_P(Contract, NewFormIsHiddenAndShowRaisesResizeBeforeReturning) {
+    Probe form;
+    EXPECT_FALSE(form.visible());
+    EXPECT_TRUE(form.hDC());
+    prepare(form);
+    form.show();
+    EXPECT_TRUE(form.visible());
+    EXPECT_GE(form.resizes, 1);
+    EXPECT_EQ(form.ScaleWidth(), 312.0f);
+    EXPECT_EQ(form.ScaleHeight(), 213.0f);
+    form.close();
+}
+
+TEST_P(Contract, CloseRunsUnloadToItsEndThenTheFormIsGone) {
+    Probe form;
+    prepare(form);
+    form.show();
+    form.close();
+    EXPECT_EQ(form.unloads, 1);
+    EXPECT_TRUE(form.visibleDuringUnload) << "the window still exists while Unload runs";
+    EXPECT_FALSE(form.visible());
+    form.close();
+    EXPECT_EQ(form.unloads, 1) << "a closed form is not unloaded again";
+}
+
+TEST_P(Contract, ANewContextIsNotCurrentUntilMadeCurrent) {
+    auto& os = win32();
+    Probe form;
+    prepare(form);
+    const HGLRC rc = os.wglCreateContext(form.hDC());
+    ASSERT_TRUE(rc);
+    EXPECT_EQ(glGetString(GL_VERSION), nullptr);
+    ASSERT_TRUE(os.wglMakeCurrent(form.hDC(), rc));
+    EXPECT_NE(glGetString(GL_VERSION), nullptr);
+    EXPECT_TRUE(os.wglMakeCurrent({}, {}));
+    EXPECT_EQ(glGetString(GL_VERSION), nullptr);
+    EXPECT_TRUE(os.wglDeleteContext(rc));
+    EXPECT_FALSE(os.wglDeleteContext(rc));
+    EXPECT_FALSE(os.wglMakeCurrent(form.hDC(), rc));
+    form.close();
+}
+
+TEST_P(Contract, ChoosePixelFormatRefusesARequestWithoutOpenGl) {
+    Probe form;
+    PIXELFORMATDESCRIPTOR pfd = request();
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_DOUBLEBUFFER;
+    EXPECT_EQ(win32().ChoosePixelFormat(form.hDC(), pfd), 0);
+}
+
+TEST_P(Contract, ShowCursorCountsAndReturnsTheNewCount) {
+    auto& os = win32();
+    const std::int32_t a = os.ShowCursor(false);
+    EXPECT_EQ(os.ShowCursor(false), a - 1);
+    EXPECT_EQ(os.ShowCursor(true), a);
+    EXPECT_EQ(os.ShowCursor(true), a + 1);
+}
+
+TEST_P(Contract, TheDesktopModeIsAmongTheEnumeratedModes) {
+    auto& os = win32();
+    const HDC ic = os.CreateICA("DISPLAY", "", "", nullptr);
+    const std::int32_t w = os.GetDeviceCaps(ic, HORZRES), h = os.GetDeviceCaps(ic, VERTRES),
+                       bits = os.GetDeviceCaps(ic, BITSPIXEL), hz = os.GetDeviceCaps(ic, VREFRESH);
+    os.DeleteDC(ic);
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    bool found = false;
+    DEVMODEA mode{};
+    std::uint32_t n = 0;
+    for (; os.EnumDisplaySettingsA(nullptr, n, mode); ++n) {
+        found = found || (static_cast<std::int32_t>(mode.dmPelsWidth) == w &&
+                          static_cast<std::int32_t>(mode.dmPelsHeight) == h &&
+                          static_cast<std::int32_t>(mode.dmBitsPerPel) == bits &&
+                          static_cast<std::int32_t>(mode.dmDisplayFrequency) == hz);
+    }
+    EXPECT_TRUE(found) << "the desktop must be found again when it is restored";
+    const DEVMODEA last = mode;
+    EXPECT_FALSE(os.EnumDisplaySettingsA(nullptr, n, mode));
+    EXPECT_EQ(mode, last) << "a failing call leaves the record untouched";
+}
+
+TEST_P(Contract, AModeNoDisplayOffersIsRefused) {
+    DEVMODEA mode{};
+    mode.dmPelsWidth = 3;
+    mode.dmPelsHeight = 5;
+    mode.dmBitsPerPel = 16;
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    EXPECT_NE(win32().ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+}
+
+TEST_P(Contract, TicksDoNotRunBackwardsAndTheFolderHasNoTrailingSeparator) {
+    const std::uint32_t a = win32().GetTickCount();
+    const std::uint32_t b = win32().GetTickCount();
+    EXPECT_LE(a, b);
+    const std::string folder = toolkit().appPath();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.back(), '/');
+}
+
+INSTANTIATE_TEST_SUITE_P(Implementations, Contract, ::testing::Values(Impl::fake, Impl::sdl),
+                         [](const auto& info) {
+                             return std::string(info.param == Impl::fake ? "Fake" : "Sdl");
+                         });
+
+}  // namespace

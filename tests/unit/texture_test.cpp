@@ -1,0 +1,175 @@
+// cTexture observed through GL state on a real context: names, filters, component counts, the
+// uploads of odd widths, and what unloading deletes.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "fake_platform.h"
+#include "headless_gl.h"
+#include "texture/texture.h"
+
+namespace {
+
+using mVermicor::cTexture;
+
+class Texture : public ::testing::Test {
+protected:
+    // Writes a RAW file of width x height RGBA pixels whose bytes count up from 1.
+    std::string raw(int width, int height) {
+        const auto path = dir / ("img" + std::to_string(files++) + ".raw");
+        std::vector<char> bytes(static_cast<std::size_t>(width * height * 4));
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i + 1);
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+        return path.string();
+    }
+    // A 24-bit uncompressed TGA, bottom row first, pixel bytes counting up from 1.
+    std::string tga24(int width, int height) {
+        const auto path = dir / ("img" + std::to_string(files++) + ".tga");
+        std::vector<char> bytes(18);
+        bytes[2] = 2;
+        bytes[12] = static_cast<char>(width);
+        bytes[14] = static_cast<char>(height);
+        bytes[16] = 24;
+        for (int i = 0; i < width * height * 3; ++i) bytes.push_back(static_cast<char>(i + 1));
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+        return path.string();
+    }
+    static GLint bound() {
+        GLint name = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+        return name;
+    }
+
+    vtest::FakeScope scope;
+    vtest::ScopedContext gl;
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("vermicor-texture-" + std::to_string(::getpid()));
+    int files = 0;
+    void SetUp() override { std::filesystem::create_directories(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(Texture, NewObjectBindsNameZeroWithFilterZero) {
+    cTexture t;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(t.getFilter(), 0);
+    GLuint other = 0;
+    glGenTextures(1, &other);
+    glBindTexture(GL_TEXTURE_2D, other);
+    t.useTexture();
+    EXPECT_EQ(bound(), 0);
+}
+
+TEST_F(Texture, UnknownFileTypeReadsNothingButSelectsTheMipmappedFilter) {
+    cTexture t;
+    t.loadTexture("/nonexistent/file", 5);
+    EXPECT_EQ(t.getFilter(), 2);
+    EXPECT_EQ(t.textureNames(), (std::array<std::uint32_t, 3>{0, 0, 0}));
+}
+
+TEST_F(Texture, BuildsNearestLinearAndMipmappedTextures) {
+    cTexture t;
+    t.loadTexture(raw(4, 4), cTexture::kRaw, 4, 4);
+    EXPECT_EQ(t.getFilter(), 2);
+    EXPECT_EQ(bound(), static_cast<GLint>(t.textureNames()[2])) << "texture 2 is left bound";
+    const GLint expected[3][2] = {{GL_NEAREST, GL_NEAREST},
+                                  {GL_LINEAR, GL_LINEAR},
+                                  {GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST}};
+    for (int f = 0; f < 3; ++f) {
+        t.setFilter(f);
+        t.useTexture();
+        EXPECT_EQ(bound(), static_cast<GLint>(t.textureNames()[static_cast<std::size_t>(f)]));
+        GLint mag = 0, min = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+        EXPECT_EQ(mag, expected[f][0]) << "filter " << f;
+        EXPECT_EQ(min, expected[f][1]) << "filter " << f;
+    }
+    GLint w = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 2, GL_TEXTURE_WIDTH, &w);
+    EXPECT_EQ(w, 1) << "the whole mipmap chain is built";
+}
+
+TEST_F(Texture, AlphaFlagSelectsFourComponentsAndTheRgbaLayoutIsTakenAsStored) {
+    cTexture rgba, bgr;
+    rgba.loadTexture(raw(2, 1), cTexture::kRaw, 2, 1);  // bytes 1..8
+    bgr.loadTexture(tga24(2, 1), cTexture::kTga);       // bytes 1..6
+    GLint alphaBits = 0;
+    rgba.setFilter(0);
+    rgba.useTexture();
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
+    EXPECT_GT(alphaBits, 0);
+    std::uint8_t px[8] = {};
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(std::vector<int>(px, px + 8), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+    bgr.setFilter(0);
+    bgr.useTexture();
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
+    EXPECT_EQ(alphaBits, 0);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(std::vector<int>(px, px + 6), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(Texture, OddWidthsUploadRowsExactlyAsTheBufferHoldsThem) {
+    // Rows of width x 3 bytes that are not a multiple of 4: each row must start right after
+    // the previous one, and nothing past the buffer may be read (ASan watches the upload).
+    for (int width : {1, 2, 3, 5}) {
+        cTexture t;
+        const int height = 3;
+        t.loadTexture(tga24(width, height), cTexture::kTga);
+        t.setFilter(0);
+        t.useTexture();
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(width * height * 3));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, px.data());
+        for (std::size_t i = 0; i < px.size(); ++i) {
+            ASSERT_EQ(px[i], static_cast<std::uint8_t>(i + 1)) << "width " << width << " byte " << i;
+        }
+        GLint alignment = 0;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        EXPECT_EQ(alignment, 4) << "the unpack alignment is put back";
+    }
+}
+
+TEST_F(Texture, EmptyImageStillGeneratesThreeNames) {
+    cTexture t;
+    t.loadTexture(raw(0, 0), cTexture::kRaw, 0, 0);
+    for (std::uint32_t name : t.textureNames()) EXPECT_NE(name, 0u);
+    EXPECT_EQ(t.getFilter(), 2);
+}
+
+TEST_F(Texture, SecondLoadKeepsTheFirstTexturesAndUnloadDeletesOnlyTheLatest) {
+    cTexture t;
+    t.loadTexture(raw(2, 2), cTexture::kRaw, 2, 2);
+    const auto first = t.textureNames();
+    t.loadTexture(raw(2, 2), cTexture::kRaw, 2, 2);
+    const auto second = t.textureNames();
+    for (int i = 0; i < 3; ++i) EXPECT_NE(first[static_cast<std::size_t>(i)], second[static_cast<std::size_t>(i)]);
+    t.unloadTexture();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(glIsTexture(first[static_cast<std::size_t>(i)])) << "first load, texture " << i;
+        EXPECT_FALSE(glIsTexture(second[static_cast<std::size_t>(i)])) << "second load, texture " << i;
+    }
+    t.unloadTexture();  // again: names that no longer exist, which GL ignores
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(Texture, DestructionDeletesTheTextures) {
+    std::array<std::uint32_t, 3> names{};
+    {
+        cTexture t;
+        t.loadTexture(raw(2, 2), cTexture::kRaw, 2, 2);
+        names = t.textureNames();
+        EXPECT_TRUE(glIsTexture(names[0]));
+    }
+    for (std::uint32_t name : names) EXPECT_FALSE(glIsTexture(name));
+}
+
+}  // namespace
