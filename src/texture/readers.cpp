@@ -254,11 +254,17 @@ Decoded decodeBmp(std::span<const std::uint8_t> file, std::size_t maxBytes) {
     if (rle && topDown) return refuse("a run-length encoded image cannot be top-down");
     if (!sizeImage(image, h.width, height, layout, maxBytes, why)) return refuse(why);
 
-    const std::uint64_t paletteEntries =
+    // The palette has biClrUsed entries (all 2^bits when 0), but never reaches past a pixel
+    // offset that lies after the headers: writers of the old OS/2 header shorten it so.
+    const std::uint32_t offBits = in.u32(10);
+    std::uint64_t paletteEntries =
         h.colorsUsed != 0 ? h.colorsUsed : (paletted ? (std::uint64_t{1} << bits) : 0);
+    if (offBits >= h.paletteAt && offBits < in.size()) {
+        paletteEntries = std::min<std::uint64_t>(
+            paletteEntries, (offBits - h.paletteAt) / static_cast<std::uint64_t>(h.paletteEntry));
+    }
     const std::uint64_t afterHeaders =
         h.paletteAt + paletteEntries * static_cast<std::uint64_t>(h.paletteEntry);
-    const std::uint32_t offBits = in.u32(10);
     const std::uint64_t pixelsAt =
         (offBits >= afterHeaders && offBits < in.size()) ? offBits : afterHeaders;
 

@@ -41,6 +41,10 @@ protected:
         } else {
             static const bool started = sdl::start();
             ASSERT_TRUE(started) << "the SDL platform needs an X server (DISPLAY)";
+            static Toolkit* const sdlToolkit = &toolkit();
+            static Win32* const sdlWin32 = &win32();
+            installToolkit(sdlToolkit);
+            installWin32(sdlWin32);
         }
     }
     void TearDown() override {

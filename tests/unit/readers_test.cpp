@@ -237,7 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {.headerSize = 12, .width = 2, .height = 1, .bits = 8,
                    .palette = {kPalette16[0], kPalette16[1], kPalette16[2], kPalette16[3]},
                    .offBits = 26 + 256 * 3, .pixels = {3, 1, 0, 0}},
-                  colours({3, 1}), PixelLayout::bgr}),
+                  colours({3, 1}), PixelLayout::bgr},
+        DepthCase{"os2CoreHeaderPaletteShortenedByTheOffset",
+                  {.headerSize = 12, .width = 2, .height = 1, .bits = 8,
+                   .palette = {kPalette16[0], kPalette16[1], kPalette16[2], kPalette16[3]},
+                   .pixels = {2, 3, 0, 0}},
+                  colours({2, 3}), PixelLayout::bgr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RleCase {

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the demo needs to build and run (and, with --test, everything
+# the tests need: X servers, xdotool, ImageMagick, Pillow, clang for the fuzzers).
+# Installs only what is missing; runs apt-get through sudo when not root.
+set -euo pipefail
+
+build=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+       libx11-dev libxrandr-dev xfonts-base)
+test=(libegl-dev libegl-mesa0 libgtest-dev libbenchmark-dev xvfb xdotool x11-utils x11-apps
+      imagemagick python3 python3-pil xserver-xorg-core xserver-xorg-video-dummy
+      x11-xserver-utils openbox clang libclang-rt-14-dev valgrind)
+
+wanted=("${build[@]}")
+[[ "${1:-}" == "--test" ]] && wanted+=("${test[@]}")
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  command -v sudo >/dev/null || { echo "vermicor: setup: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+  sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
