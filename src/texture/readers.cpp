@@ -28,6 +28,7 @@ public:
     std::int32_t i32(std::uint64_t at) const { return static_cast<std::int32_t>(u32(at)); }
     // Copies `n` bytes from `at`, zero past the end.
     void copy(std::uint64_t at, std::uint8_t* out, std::size_t n) const {
+        if (n == 0) return;  // `out` may be the null data of an empty buffer
         std::size_t have = 0;
         if (at < file_.size()) {
             have = std::min<std::uint64_t>(n, file_.size() - at);

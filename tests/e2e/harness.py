@@ -67,12 +67,15 @@ class XServer:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
+        self.log.close()
+        if os.path.exists(self.log.name) and not isinstance(self, XorgServer):
+            os.unlink(self.log.name)
 
     # ---- windows
 
     def windows(self):
         """Top-level windows as {name: (id, width, height, x, y)}, mapped ones only."""
-        out = self.run("xwininfo", "-root", "-children").stdout
+        out = self.run("xwininfo", "-root", "-tree").stdout
         found = {}
         for m in re.finditer(r'^\s+(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)',
                              out, re.M):
@@ -100,9 +103,14 @@ class XServer:
 
     # ---- input
 
-    def key(self, wid, *keys):
+    def key(self, wid, *keys, hold=0.15):
+        """Presses each key and holds it a while: the demo reads a key table once a frame, so
+        a press and release delivered within one (slow, sanitized) frame would go unseen."""
         self.run("xdotool", "windowfocus", "--sync", wid)
-        self.run("xdotool", "key", "--delay", "30", *keys)
+        for k in keys:
+            self.run("xdotool", "keydown", k)
+            time.sleep(hold)
+            self.run("xdotool", "keyup", k)
 
     def keydown(self, wid, key):
         self.run("xdotool", "windowfocus", "--sync", wid)
@@ -151,6 +159,80 @@ class XServer:
         return Image.open(io.BytesIO(png)).convert("RGB")
 
 
+XORG_CONF = """
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoAddGPU" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Files"
+    FontPath "/usr/share/fonts/X11/misc"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 64000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 28.0-80.0
+    VertRefresh 48.0-75.0
+    Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+    Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync
+    Modeline "640x480" 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Modes "1024x768" "800x600" "640x480"
+        Virtual 1024 768
+    EndSubSection
+EndSection
+"""
+
+
+class XorgServer(XServer):
+    """Xorg with the dummy video driver: real RandR modes (1024x768 desktop, 800x600 and
+    640x480 offered), and openbox, since exclusive fullscreen needs a window manager."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="xorg-dummy-")
+        conf = os.path.join(self.dir, "xorg.conf")
+        with open(conf, "w") as f:
+            f.write(XORG_CONF)
+        self.log = open(os.path.join(self.dir, "server.out"), "w")
+        read, write = os.pipe()
+        args = ["Xorg", "-displayfd", str(write), "-config", conf, "-noreset", "-nolisten", "tcp",
+                "-novtswitch", "-sharevts", "-logfile", os.path.join(self.dir, "Xorg.log")]
+        self.proc = subprocess.Popen(args, pass_fds=(write,), stdout=self.log, stderr=self.log,
+                                     stdin=subprocess.DEVNULL)
+        os.close(write)
+        self.display = ":" + self._read_display(read)
+        self.wm = subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run("xprop", "-root").stdout, 10)
+
+    def stop(self):
+        self.wm.terminate()
+        self.wm.wait(10)
+        super().stop()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def screen_size(self):
+        out = self.run("xrandr", "--current").stdout
+        m = re.search(r"current (\d+) x (\d+)", out)
+        return (int(m.group(1)), int(m.group(2)))
+
+    @staticmethod
+    def available():
+        return os.geteuid() == 0 and shutil.which("Xorg") and os.path.exists(
+            "/usr/lib/xorg/modules/drivers/dummy_drv.so")
+
+
 class Demo:
     """The program under test, with its output collected."""
 
@@ -158,6 +240,8 @@ class Demo:
         self.out = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".log", delete=False)
         self.err = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".err", delete=False)
         run_env = server.env() if server else dict(os.environ)
+        # llvmpipe takes every core by default; several demos and X servers share the machine.
+        run_env.setdefault("LP_NUM_THREADS", "2")
         if env:
             run_env.update(env)
         self.proc = subprocess.Popen([binary], env=run_env, stdin=subprocess.DEVNULL,
@@ -196,9 +280,10 @@ class DemoTestCase(unittest.TestCase):
 
     binary = None
     server_options = {}
+    server_class = XServer
 
     def setUp(self):
-        self.server = XServer(**self.server_options)
+        self.server = self.server_class(**self.server_options)
         self.addCleanup(self.server.stop)
 
     def start(self, env=None):

@@ -126,14 +126,15 @@ class BmpOffset : public ::testing::TestWithParam<OffsetCase> {};
 
 TEST_P(BmpOffset, PixelsAreReadWhereTheFileSaysOrRightAfterTheHeaders) {
     const auto c = GetParam();
-    Bmp bmp{.headerSize = c.headerSize, .width = 3, .height = 2, .offBits = c.offBits,
-            .pixels = rows24(3, 2)};
+    const bool pastTheEnd = c.offBits == 0xFFFFFFFF;
+    Bmp bmp{.headerSize = c.headerSize, .width = 3, .height = 2,
+            .offBits = pastTheEnd ? 0 : c.offBits, .pixels = rows24(3, 2)};
     if (c.withPalette) {
         bmp.palette = {{1, 2, 3}, {4, 5, 6}};
         bmp.colorsUsed = 2;
     }
     Bytes file = bmp.build();
-    if (c.offBits == 0xFFFFFFFF) {  // an offset past the end of the file: ignored
+    if (pastTheEnd) {  // an offset past the end of the file: ignored
         for (int i = 0; i < 4; ++i) file[10 + static_cast<std::size_t>(i)] = 0xFF;
     }
     EXPECT_EQ(decodedImage(decodeBmp(file)).pixels, expected24(3, 2));

@@ -12,8 +12,21 @@
 
 namespace {
 
+int xErrors = 0;
+int onXError(Display*, XErrorEvent*) {
+    ++xErrors;
+    return 0;
+}
+
 bool restore(Display* dpy, int width, int height) {
     const Window root = DefaultRootWindow(dpy);
+    // The demo's switch shrank the screen with the mode; the desktop mode only fits once the
+    // screen has its size back.
+    const int screen = DefaultScreen(dpy);
+    if (DisplayWidth(dpy, screen) != width || DisplayHeight(dpy, screen) != height) {
+        XRRSetScreenSize(dpy, root, width, height, width * 254 / 960, height * 254 / 960);
+        XSync(dpy, False);
+    }
     XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, root);
     if (res == nullptr) return false;
     bool ok = true;
@@ -62,7 +75,8 @@ int main(int argc, char** argv) {
     }
     Display* dpy = XOpenDisplay(nullptr);
     if (dpy == nullptr) return 0;  // the server went with the demo: nothing to restore
-    const bool ok = restore(dpy, width, height);
+    XSetErrorHandler(onXError);
+    const bool ok = restore(dpy, width, height) && (XSync(dpy, False), xErrors == 0);
     XCloseDisplay(dpy);
     if (!ok) std::fprintf(stderr, "vermicor: display guard: cannot restore %dx%d\n", width, height);
     return ok ? 0 : 1;

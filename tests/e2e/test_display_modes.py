@@ -1,0 +1,82 @@
+"""The real display-mode switch under Xorg with the dummy driver: Yes at start-up switches the
+server to 640x480 with the window covering it, F1 toggles back and forth, and the desktop mode
+(1024x768) comes back on every end of the process: Escape, SIGTERM, SIGSEGV, and SIGKILL (by
+the guard process). Skipped (77) where Xorg cannot be started as root.
+Usage: test_display_modes.py PATH_TO_VERMICOR"""
+
+import os
+import signal
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+from harness import CAPTION, DemoTestCase, XorgServer, wait_for  # noqa: E402
+
+DESKTOP, FULL = (1024, 768), (640, 480)
+
+
+class DisplayModes(DemoTestCase):
+    server_class = XorgServer
+
+    def start_fullscreen(self):
+        demo = self.start()
+        self.server.key(self.server.wait_window("Start FullScreen?"), "Return")
+        wid = self.server.wait_window(CAPTION)
+        self.assertTrue(wait_for(lambda: self.server.screen_size() == FULL, 10),
+                        f"the server stayed at {self.server.screen_size()}")
+        self.assertTrue(wait_for(lambda: self.server.geometry(wid) == (0, 0) + FULL, 5),
+                        f"the window is at {self.server.geometry(wid)}")
+        return demo, wid
+
+    def assert_restored(self, timeout=5.0):
+        self.assertTrue(wait_for(lambda: self.server.screen_size() == DESKTOP, timeout),
+                        f"the server stayed at {self.server.screen_size()}")
+
+    def test_yes_switches_f1_toggles_and_escape_restores(self):
+        demo, wid = self.start_fullscreen()
+        self.server.key(wid, "F1")
+        self.assert_restored()
+        wid = wait_for(lambda: self.server.windows().get(CAPTION), 10)[0]
+        self.assertEqual(self.server.geometry(wid)[2:], (312, 213))
+        self.server.key(wid, "F1")
+        self.assertTrue(wait_for(lambda: self.server.screen_size() == FULL, 10))
+        wid = self.server.wait_window(CAPTION)
+        time.sleep(0.3)
+        self.server.key(wid, "Escape")
+        self.assertEqual(demo.wait(5), 0)
+        self.assert_restored()
+
+    def test_close_request_in_fullscreen_restores(self):
+        demo, wid = self.start_fullscreen()
+        self.server.close_request(wid)
+        self.assertEqual(demo.wait(5), 0)
+        self.assert_restored()
+
+    def test_sigterm_restores_and_ends_with_status_zero(self):
+        demo, _ = self.start_fullscreen()
+        demo.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(demo.wait(5), 0)
+        self.assert_restored()
+
+    def test_a_crash_restores_then_dies_by_its_signal(self):
+        demo, _ = self.start_fullscreen()
+        demo.proc.send_signal(signal.SIGSEGV)
+        self.assertEqual(demo.wait(5), -signal.SIGSEGV)
+        self.assert_restored()
+
+    def test_sigkill_is_undone_by_the_guard_within_a_second(self):
+        demo, _ = self.start_fullscreen()
+        demo.proc.kill()
+        demo.wait(5)
+        self.assert_restored(timeout=1.0)
+
+
+if __name__ == "__main__":
+    if not XorgServer.available():
+        print("skipped: Xorg with the dummy driver needs root here")
+        sys.exit(77)
+    harness.require("Xorg", "openbox", "xrandr", "xdotool", "xwininfo", "xprop")
+    DisplayModes.binary = sys.argv.pop(1)
+    unittest.main(verbosity=2)
