@@ -4,7 +4,9 @@
 //                   texture slide all show;
 //   background.bmp  256 x 256, one cube wall: a framed grid over a glow, with a different hue
 //                   in each quadrant, so the cube's turning reads clearly.
-// Usage: make_images OUTPUT_FOLDER
+//   icons/NxN/vermicor.png for the hicolor sizes 16 to 256 (with --icons FOLDER): the tube's
+//                   wave on a rounded dark tile, as uncompressed RGBA PNG.
+// Usage: make_images OUTPUT_FOLDER [--icons ICON_FOLDER]
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -111,11 +113,116 @@ std::vector<std::uint8_t> background(int n) {
     return px;
 }
 
+// ---- PNG without a compression library: deflate's stored blocks are enough for icons.
+
+std::uint32_t crc32(const std::uint8_t* p, std::size_t n, std::uint32_t crc = 0) {
+    crc = ~crc;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+    be32(out, static_cast<std::uint32_t>(data.size()));
+    std::vector<std::uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    be32(out, crc32(body.data(), body.size()));
+}
+
+bool writePng(const std::string& path, int w, int h, const std::vector<std::uint8_t>& rgba) {
+    std::vector<std::uint8_t> raw;  // each row: filter byte 0, then the pixels
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(0);
+        const auto row = rgba.begin() + static_cast<long>(y) * w * 4;
+        raw.insert(raw.end(), row, row + w * 4);
+    }
+    std::vector<std::uint8_t> z = {0x78, 0x01};
+    for (std::size_t at = 0; at < raw.size() || at == 0;) {
+        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+        z.push_back(at + n == raw.size() ? 1 : 0);
+        z.push_back(static_cast<std::uint8_t>(n));
+        z.push_back(static_cast<std::uint8_t>(n >> 8));
+        z.push_back(static_cast<std::uint8_t>(~n));
+        z.push_back(static_cast<std::uint8_t>(~n >> 8));
+        z.insert(z.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
+        at += n;
+        if (n == 0) break;
+    }
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t v : raw) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    be32(z, (b << 16) | a);
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> ihdr;
+    be32(ihdr, static_cast<std::uint32_t>(w));
+    be32(ihdr, static_cast<std::uint32_t>(h));
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA
+    chunk(out, "IHDR", ihdr);
+    chunk(out, "IDAT", z);
+    chunk(out, "IEND", {});
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// The wave of the tube on a rounded dark tile, 4 x 4 samples a pixel.
+std::vector<std::uint8_t> icon(int n) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(n) * n * 4);
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            double r = 0, g = 0, b = 0, cover = 0;
+            for (int sy = 0; sy < 4; ++sy) {
+                for (int sx = 0; sx < 4; ++sx) {
+                    const double u = (x + (sx + 0.5) / 4) / n, v = (y + (sy + 0.5) / 4) / n;
+                    const double cu = std::fabs(u - 0.5), cv = std::fabs(v - 0.5);
+                    const double corner = std::hypot(std::max(cu - 0.32, 0.0), std::max(cv - 0.32, 0.0));
+                    if (corner > 0.14) continue;  // outside the rounded tile
+                    Rgb c = mix(Rgb{0.10, 0.12, 0.35}, Rgb{0.02, 0.02, 0.08}, v);
+                    const double centre = 0.5 + 0.18 * std::sin(kTau * (u - 0.1));
+                    const double half = 0.11 + 0.05 * std::sin(kTau * u * 2);
+                    const double d = std::fabs(v - centre) / half;
+                    if (d < 1.0) {
+                        const double shade = std::sqrt(1.0 - d * d);
+                        c = mix(Rgb{0.35, 0.05, 0.12}, Rgb{0.95, 0.45, 0.35}, shade);
+                        const double ring = std::pow(0.5 + 0.5 * std::cos(kTau * u * 5), 16.0);
+                        c = mix(c, Rgb{1.0, 0.9, 0.55}, 0.8 * ring * shade);
+                    }
+                    r += c.r;
+                    g += c.g;
+                    b += c.b;
+                    cover += 1;
+                }
+            }
+            std::uint8_t* p = &px[(static_cast<std::size_t>(y) * n + x) * 4];
+            const auto byte = [](double v) {
+                return static_cast<std::uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L));
+            };
+            if (cover > 0) {
+                p[0] = byte(r / cover);
+                p[1] = byte(g / cover);
+                p[2] = byte(b / cover);
+            }
+            p[3] = byte(cover / 16);
+        }
+    }
+    return px;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_images OUTPUT_FOLDER\n");
+    if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--icons")) {
+        std::fprintf(stderr, "usage: make_images OUTPUT_FOLDER [--icons ICON_FOLDER]\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -124,6 +231,15 @@ int main(int argc, char** argv) {
         !writeBmp(dir + "/background.bmp", n, n, background(n))) {
         std::fprintf(stderr, "make_images: cannot write into %s\n", dir.c_str());
         return 1;
+    }
+    if (argc == 4) {
+        for (int size : {16, 32, 48, 64, 128, 256}) {
+            const std::string path = std::string(argv[3]) + "/vermicor-" + std::to_string(size) + ".png";
+            if (!writePng(path, size, size, icon(size))) {
+                std::fprintf(stderr, "make_images: cannot write %s\n", path.c_str());
+                return 1;
+            }
+        }
     }
     return 0;
 }

@@ -1,0 +1,103 @@
+"""Installing: cmake --install into a temporary prefix gives a program that runs (its images
+found beside its resolved executable, through the bin/ link), and cpack builds a .deb with its
+dependencies, its files, a valid desktop entry, and no lintian errors.
+Usage: test_package.py BUILD_DIR"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+from harness import DemoTestCase  # noqa: E402
+
+BUILD = None
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+
+
+class Installed(DemoTestCase):
+    def test_the_installed_entry_point_runs_the_demo_with_its_images(self):
+        prefix = tempfile.mkdtemp(prefix="vermicor-prefix-")
+        self.addCleanup(shutil.rmtree, prefix)
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
+                       capture_output=True)
+        entry = os.path.join(prefix, "bin", "vermicor")
+        self.assertTrue(os.path.islink(entry))
+        for path in ("lib/vermicor/Data/images/Tube.bmp", "share/applications/vermicor.desktop",
+                     "share/doc/vermicor/README.md", "share/doc/vermicor/copyright",
+                     *(f"share/icons/hicolor/{n}x{n}/apps/vermicor.png" for n in ICON_SIZES)):
+            self.assertTrue(os.path.isfile(os.path.join(prefix, path)), path)
+
+        demo = harness.Demo(self.server, entry)
+        self.addCleanup(demo.stop)
+        self.server.key(self.server.wait_window("Start FullScreen?"), "Escape")
+        wid = self.server.wait_window(harness.CAPTION)
+        time.sleep(0.5)
+        shot = self.server.screenshot(wid)
+        self.server.key(wid, "Escape")
+        self.assertEqual(demo.wait(5), 0)
+        self.assertEqual(demo.stderr(), "", "both images found")
+        self.assertGreater(harness.colourfulness(shot), 300)
+
+
+class DebianPackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.out = tempfile.mkdtemp(prefix="vermicor-deb-")
+        subprocess.run(["cpack", "-G", "DEB", "-B", cls.out], cwd=BUILD, check=True,
+                       capture_output=True)
+        cls.deb = next(os.path.join(cls.out, f) for f in os.listdir(cls.out)
+                       if f.endswith(".deb"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.out)
+
+    def field(self, name):
+        return subprocess.run(["dpkg-deb", "-f", self.deb, name], check=True,
+                              capture_output=True, text=True).stdout.strip()
+
+    def test_declares_what_a_fresh_system_needs(self):
+        depends = self.field("Depends")
+        for package in ("libsdl2-2.0-0", "libglu1-mesa", "libgl1-mesa-dri", "libxrandr2"):
+            self.assertIn(package, depends)
+        self.assertIn("libopengl0", depends)
+        self.assertIn("xfonts-base", self.field("Recommends"))
+        # apt resolves every dependency (a dry run: nothing is installed).
+        dry = subprocess.run(["apt-get", "-s", "-q", "install", self.deb], capture_output=True,
+                             text=True)
+        self.assertEqual(dry.returncode, 0, dry.stdout + dry.stderr)
+        self.assertIn("vermicor", subprocess.run(["dpkg-deb", "-I", self.deb], check=True,
+                                                 capture_output=True, text=True).stdout)
+
+    def test_holds_the_program_its_images_its_entry_and_its_icons(self):
+        listing = subprocess.run(["dpkg-deb", "-c", self.deb], check=True, capture_output=True,
+                                 text=True).stdout
+        for path in ("./usr/bin/vermicor -> ../lib/vermicor/vermicor",
+                     "./usr/lib/vermicor/vermicor", "./usr/lib/vermicor/vermicor-display-guard",
+                     "./usr/lib/vermicor/Data/images/Tube.bmp",
+                     "./usr/lib/vermicor/Data/images/background.bmp",
+                     "./usr/share/applications/vermicor.desktop",
+                     "./usr/share/man/man6/vermicor.6.gz",
+                     "./usr/share/doc/vermicor/copyright", "./usr/share/doc/vermicor/changelog.gz",
+                     *(f"./usr/share/icons/hicolor/{n}x{n}/apps/vermicor.png" for n in ICON_SIZES)):
+            self.assertIn(path, listing)
+
+    def test_lintian_reports_no_errors_and_the_desktop_entry_is_valid(self):
+        lint = subprocess.run(["lintian", "--fail-on", "error", self.deb], capture_output=True,
+                              text=True)
+        self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
+        entry = os.path.join(os.path.dirname(__file__), "..", "..", "packaging", "vermicor.desktop")
+        valid = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        self.assertEqual(valid.returncode, 0, valid.stdout + valid.stderr)
+
+
+if __name__ == "__main__":
+    harness.require("Xvfb", "xdotool", "cpack", "dpkg-deb", "lintian", "desktop-file-validate")
+    BUILD = sys.argv.pop(1)
+    Installed.binary = None
+    unittest.main(verbosity=2)
