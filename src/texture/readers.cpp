@@ -221,8 +221,23 @@ void decodeRle(const Bytes& in, std::uint64_t at, const BmpHeader& h, const Pale
 
 }  // namespace
 
+namespace {
+Decoded decodeBmpFields(const Bytes& in, std::size_t maxBytes);
+}  // namespace
+
 Decoded decodeBmp(std::span<const std::uint8_t> file, std::size_t maxBytes) {
+    // No signature test: the fields decide. A refusal of a file that is not a BMP at all (a PNG
+    // renamed, say) says so, since its "bit count" would mean nothing to the user.
     const Bytes in(file);
+    Decoded d = decodeBmpFields(in, maxBytes);
+    if (d.outcome == Decoded::Outcome::refused && (in.u8(0) != 'B' || in.u8(1) != 'M')) {
+        d.why = "not a BMP file (" + d.why + ")";
+    }
+    return d;
+}
+
+namespace {
+Decoded decodeBmpFields(const Bytes& in, std::size_t maxBytes) {
     const BmpHeader h = readBmpHeader(in);
     const bool topDown = h.height < 0;
     const std::int64_t height = topDown ? -h.height : h.height;
@@ -312,6 +327,7 @@ Decoded decodeBmp(std::span<const std::uint8_t> file, std::size_t maxBytes) {
     }
     return imageOf(std::move(image));
 }
+}  // namespace
 
 // ---------------------------------------------------------------- TGA
 

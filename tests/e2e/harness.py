@@ -41,6 +41,7 @@ class XServer:
         self.proc = subprocess.Popen(args, pass_fds=(write,), stdout=self.log, stderr=self.log)
         os.close(write)
         self.display = ":" + self._read_display(read)
+        self.run("xset", "r", "off")  # held keys must not repeat: each press is one event
 
     def _read_display(self, fd):
         data = b""
@@ -100,6 +101,11 @@ class XServer:
 
     def wait_gone(self, name, timeout=10.0):
         return wait_for(lambda: name not in self.windows(), timeout)
+
+    def wait_drawing(self, wid, timeout=30.0):
+        """Waits until the window's picture changes: the frame loop is running."""
+        first = self.screenshot(wid)
+        return wait_for(lambda: difference(first, self.screenshot(wid)) > 0.01, timeout, 0.5)
 
     # ---- input
 
@@ -212,6 +218,7 @@ class XorgServer(XServer):
                                      stdin=subprocess.DEVNULL)
         os.close(write)
         self.display = ":" + self._read_display(read)
+        self.run("xset", "r", "off")
         self.wm = subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run("xprop", "-root").stdout, 10)

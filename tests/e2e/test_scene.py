@@ -3,7 +3,9 @@ moves. With VERMICOR_SCREENSHOT set, the screenshot is also written to that path
 picture is made this way). Usage: test_scene.py PATH_TO_VERMICOR"""
 
 import os
+import shutil
 import sys
+import tempfile
 import time
 import unittest
 
@@ -38,28 +40,66 @@ class Scene(DemoTestCase):
         if target:
             first.save(target)
 
-    def test_a_missing_image_is_named_on_stderr_and_the_demo_carries_on(self):
-        import shutil
-        import tempfile
+
+class BadImages(DemoTestCase):
+    """Images missing, unreadable or of another format: one clear line on stderr for each,
+    and the demo carries on with a white surface."""
+
+    def run_with(self, arrange):
         folder = tempfile.mkdtemp(prefix="vermicor-copy-")
         self.addCleanup(shutil.rmtree, folder)
         binary = os.path.join(folder, "vermicor")
         shutil.copy(self.binary, binary)
         images = os.path.join(os.path.dirname(self.binary), "Data", "images")
-        os.makedirs(os.path.join(folder, "Data", "images"))
-        shutil.copy(os.path.join(images, "background.bmp"), os.path.join(folder, "Data", "images"))
+        arrange(folder, images)
         demo = harness.Demo(self.server, binary)
         self.addCleanup(demo.stop)
         self.server.key(self.server.wait_window("Start FullScreen?"), "Escape")
         wid = self.server.wait_window(harness.CAPTION)
-        time.sleep(0.5)
+        time.sleep(1.0)  # frames of white surfaces: nothing on screen tells that they run
         self.server.key(wid, "Escape")
-        self.assertEqual(demo.wait(5), 0)
-        self.assertEqual(demo.stderr().splitlines(),
-                         [f"vermicor: {folder}/Data/images/Tube.bmp: No such file or directory"])
+        status = demo.wait(5)
+        self.server.wait_gone(harness.CAPTION)
+        self.assertEqual(status, 0)
+        return folder + "/Data/images", demo.stderr().splitlines()
+
+    def test_each_bad_image_is_named_once_and_the_demo_carries_on(self):
+        def data(folder, tube=None, background=None):
+            os.makedirs(os.path.join(folder, "Data", "images"))
+            return os.path.join(folder, "Data", "images")
+
+        def no_data_folder(folder, images):
+            pass
+
+        def tube_missing(folder, images):
+            shutil.copy(os.path.join(images, "background.bmp"), data(folder))
+
+        def tube_is_a_directory(folder, images):
+            d = data(folder)
+            os.mkdir(os.path.join(d, "Tube.bmp"))
+            shutil.copy(os.path.join(images, "background.bmp"), d)
+
+        def background_is_a_png(folder, images):
+            d = data(folder)
+            shutil.copy(os.path.join(images, "Tube.bmp"), d)
+            png = os.path.join(os.path.dirname(self.binary), "icons", "vermicor-32.png")
+            shutil.copy(png, os.path.join(d, "background.bmp"))
+
+        cases = [
+            (no_data_folder, ["{d}/Tube.bmp: No such file or directory",
+                              "{d}/background.bmp: No such file or directory"]),
+            (tube_missing, ["{d}/Tube.bmp: No such file or directory"]),
+            (tube_is_a_directory, ["{d}/Tube.bmp: Is a directory"]),
+            (background_is_a_png, ["{d}/background.bmp: not a BMP file (unsupported bit "
+                                   "count 29440)"]),
+        ]
+        for arrange, expected in cases:
+            with self.subTest(arrange.__name__):
+                folder, lines = self.run_with(arrange)
+                self.assertEqual(lines, ["vermicor: " + e.format(d=folder) for e in expected])
 
 
 if __name__ == "__main__":
     harness.require("Xvfb", "xdotool", "xwininfo", "import")
-    Scene.binary = sys.argv.pop(1)
+    Scene.binary = BadImages.binary = sys.argv.pop(1)
     unittest.main(verbosity=2)

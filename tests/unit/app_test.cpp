@@ -188,6 +188,22 @@ TEST_F(MainLoop, YesWithARefusedModeRunsWindowedAndTheNextF1TriesFullscreenAgain
     EXPECT_EQ(fake.count("ChangeDisplaySettingsA 640x480"), 2);
 }
 
+TEST_F(MainLoop, TheCounterWrappingDuringARunKeepsTheTimeGrowing) {
+    fake.ticks = 0xFFFFFF00u;  // 256 ms before the 32-bit counter wraps
+    fake.tickStep = 50;
+    std::vector<std::int32_t> seen;
+    for (int frame = 0; frame < 20; ++frame) fake.script.push_back([&] { seen.push_back(elapsedTime); });
+    fake.script.push_back([&] { fake.keyDown(VK_ESCAPE); });
+    EXPECT_EQ(runMain(fake), 0);
+    ASSERT_EQ(seen.size(), 20u);
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i], seen[i - 1]) << "frame " << i;
+        EXPECT_GE(seen[i], 0);
+    }
+    // The k-th update sees 50 k ms since start-up; the smoothed time trails it by about a frame.
+    EXPECT_NEAR(seen.back(), 50 * 20 - 50, 2);
+}
+
 // ---- frame time
 
 struct FrameTimeCase {
