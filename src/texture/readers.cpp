@@ -360,9 +360,19 @@ Decoded decodeTga(std::span<const std::uint8_t> file, std::size_t maxBytes) {
 
     const std::size_t bpp = depth / 8;
     const std::size_t count = static_cast<std::size_t>(width * height);
-    std::vector<std::uint8_t> stored;  // pixels in the file's order
+    // Descriptor bit 5: top row first; bit 4: right to left. The image goes out bottom row
+    // first, left to right; pixels already in that order are read straight into it.
+    const bool topFirst = (descriptor & 0x20) != 0, rightToLeft = (descriptor & 0x10) != 0;
+    const bool inOrder = !topFirst && !rightToLeft;
+    if (imageType != 10 && inOrder) {
+        in.copy(at, image.pixels.data(), image.pixels.size());
+        return imageOf(std::move(image));
+    }
+
+    std::vector<std::uint8_t> decoded;  // pixels in the file's order
+    std::vector<std::uint8_t>& stored = inOrder ? image.pixels : decoded;
+    stored.resize(count * bpp);
     if (imageType == 10) {
-        stored.assign(count * bpp, 0);
         std::size_t done = 0;
         while (done < count && at < in.size()) {
             const unsigned packet = in.u8(at++);
@@ -379,17 +389,10 @@ Decoded decodeTga(std::span<const std::uint8_t> file, std::size_t maxBytes) {
             done += n;
         }
     } else {
-        stored.resize(count * bpp);
         in.copy(at, stored.data(), stored.size());
     }
+    if (inOrder) return imageOf(std::move(image));
 
-    // Descriptor bit 5: top row first; bit 4: right to left. The image goes out bottom row
-    // first, left to right.
-    const bool topFirst = (descriptor & 0x20) != 0, rightToLeft = (descriptor & 0x10) != 0;
-    if (!topFirst && !rightToLeft) {
-        image.pixels = std::move(stored);
-        return imageOf(std::move(image));
-    }
     const auto w = static_cast<std::size_t>(width), hgt = static_cast<std::size_t>(height);
     for (std::size_t y = 0; y < hgt; ++y) {
         const std::size_t srcRow = topFirst ? hgt - 1 - y : y;

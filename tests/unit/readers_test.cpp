@@ -421,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(TypesDepthsOrigins, TgaOrigins, ::testing::ValuesIn(all
 
 TEST(Tga, SkipsTheIdFieldAndAColourMapOnATrueColourImage) {
     Bytes body(10, 0x77);                        // ID field
-    body.insert(body.end(), 4 * 3, 0x66);        // colour map: 4 entries of 24 bits
+    body.resize(10 + 4 * 3, 0x66);               // colour map: 4 entries of 24 bits
     const Bytes pixels = canonical(3);
     body.insert(body.end(), pixels.begin(), pixels.end());
     Tga tga{.idLength = 10, .mapType = 1, .mapLength = 4, .mapBits = 24, .body = body};

@@ -1,0 +1,267 @@
+// Frame, scene set-up and decode benchmarks on a headless Mesa GL (llvmpipe), each beside the
+// reference it is judged against:
+//   DrawScene           one frame as the demo draws it (immediate mode), glFinish included
+//   VertexArrayFrame    the same picture, the same GL state and vertices, one glDrawArrays per
+//                       object: what the driver needs for this picture
+//   ClearOnlyFrame      a clear and glFinish
+//   ProgramSide         drawScene with no context current: the program's own work (waves,
+//                       corners, calls into the GL dispatch) without the driver's
+//   InitScene           two decodes, six uploads, two mipmap chains
+//   Decode*/Memcpy      the readers on a 4096 x 4096 image against a memcpy of the same bytes
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/mVermicor.h"
+#include "fake_platform.h"
+#include "headless_gl.h"
+#include "texture/image.h"
+
+namespace {
+
+using namespace mVermicor;
+
+struct Gl {
+    vtest::FakeScope scope;
+    vtest::ScopedContext context;
+    Gl() {
+        scope.fake.folder = VERMICOR_BUILD_DIR;
+        resizeScene(640, 480);
+        initScene();
+        elapsedTime = 12345;
+        drawScene();  // ring state of a running demo
+    }
+};
+
+Gl& gl() {
+    static Gl instance;
+    return instance;
+}
+
+void size(benchmark::State& state) {
+    resizeScene(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+}
+
+void BM_DrawScene(benchmark::State& state) {
+    gl();
+    size(state);
+    for (auto _ : state) {
+        drawScene();
+        glFinish();
+    }
+}
+BENCHMARK(BM_DrawScene)->Args({640, 480})->Args({312, 213})->Unit(benchmark::kMicrosecond);
+
+// The scene's vertices as arrays: texture coordinate (s, t) then position (x, y, z).
+struct Arrays {
+    std::vector<float> cube, tube;
+};
+
+Arrays buildArrays() {
+    Arrays a;
+    static const float faces[6][4][5] = {
+        {{0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1}},
+        {{1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1}},
+        {{0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1}},
+        {{1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1}},
+        {{1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1}},
+        {{0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1}}};
+    for (const auto& face : faces) {
+        for (const auto& c : face) a.cube.insert(a.cube.end(), c, c + 5);
+    }
+    const auto corner = [&](int r, int k) {
+        const double angle = ((k * 3.14159265358979) * 2) / 16;
+        const double radius = double{ringRadius[r]} * 0.7;
+        const double y = (r * 5.5) / 64;
+        const float v[5] = {static_cast<float>(ringTexShift[r] + (4.0 * k) / 16),
+                            static_cast<float>(y),
+                            static_cast<float>(ringShiftX[r] + radius * std::cos(angle)),
+                            static_cast<float>(y), static_cast<float>(radius * std::sin(angle))};
+        a.tube.insert(a.tube.end(), v, v + 5);
+    };
+    for (int i = 0; i < 64; ++i) {
+        for (int j = 0; j < 16; ++j) {
+            corner(i, j);
+            corner(i + 1, j);
+            corner(i + 1, j + 1);
+            corner(i, j + 1);
+        }
+    }
+    return a;
+}
+
+void drawArrays(const std::vector<float>& v) {
+    glTexCoordPointer(2, GL_FLOAT, 5 * sizeof(float), v.data());
+    glVertexPointer(3, GL_FLOAT, 5 * sizeof(float), v.data() + 2);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(v.size() / 5));
+}
+
+void BM_VertexArrayFrame(benchmark::State& state) {
+    gl();
+    size(state);
+    const Arrays a = buildArrays();
+    GLint tubeName = 0, backgroundName = 0;
+    drawScene();  // leaves the tube texture bound; the background is the other object
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &tubeName);
+    backgroundName = tubeName > 3 ? tubeName - 3 : tubeName + 3;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    const float t = static_cast<float>(static_cast<double>(elapsedTime) / 300.0);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glLoadIdentity();
+        glPushMatrix();
+        glTranslatef(0, 0, -5);
+        glRotatef(25 * t, 1, 0, 0);
+        glRotatef(45 * t, 0, 1, 0);
+        glScalef(5, 5, 5);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(backgroundName));
+        drawArrays(a.cube);
+        glPopMatrix();
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(tubeName));
+        glTranslatef(0, 0, -4.6f);
+        glRotatef(4 * t, 0, 0, 1);
+        glTranslatef(0, -2.75f, 0);
+        drawArrays(a.tube);
+        glFinish();
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+BENCHMARK(BM_VertexArrayFrame)->Args({640, 480})->Args({312, 213})->Unit(benchmark::kMicrosecond);
+
+void BM_ClearOnlyFrame(benchmark::State& state) {
+    gl();
+    size(state);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glFinish();
+    }
+}
+BENCHMARK(BM_ClearOnlyFrame)->Args({640, 480})->Args({312, 213})->Unit(benchmark::kMicrosecond);
+
+void BM_ProgramSide(benchmark::State& state) {
+    gl();
+    vtest::HeadlessGl::instance().release();
+    for (auto _ : state) drawScene();
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    vtest::ScopedContext again;  // leave a context for the benchmarks after this one
+}
+
+void BM_InitScene(benchmark::State& state) {
+    gl();
+    for (auto _ : state) {
+        initScene();
+        glFinish();
+    }
+}
+BENCHMARK(BM_InitScene)->Unit(benchmark::kMillisecond);
+
+// ---- decoders
+
+constexpr int kSide = 4096;
+
+void le(std::vector<std::uint8_t>& b, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::vector<std::uint8_t> pixels(std::size_t n) {
+    std::vector<std::uint8_t> p(n);
+    std::uint32_t x = 12345;
+    for (auto& v : p) v = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
+    return p;
+}
+
+std::vector<std::uint8_t> bmp24() {
+    std::vector<std::uint8_t> b = {'B', 'M'};
+    le(b, 0, 4);
+    le(b, 0, 4);
+    le(b, 54, 4);
+    le(b, 40, 4);
+    le(b, kSide, 4);
+    le(b, kSide, 4);
+    le(b, 1, 2);
+    le(b, 24, 2);
+    for (int i = 0; i < 6; ++i) le(b, 0, 4);
+    const auto p = pixels(std::size_t{kSide} * kSide * 3);
+    b.insert(b.end(), p.begin(), p.end());
+    return b;
+}
+
+std::vector<std::uint8_t> tga(bool rle) {
+    std::vector<std::uint8_t> b = {0, 0, static_cast<std::uint8_t>(rle ? 10 : 2), 0, 0, 0, 0, 0,
+                                   0, 0, 0, 0};
+    le(b, kSide, 2);
+    le(b, kSide, 2);
+    b.push_back(24);
+    b.push_back(0);
+    const auto p = pixels(std::size_t{kSide} * kSide * 3);
+    if (!rle) {
+        b.insert(b.end(), p.begin(), p.end());
+        return b;
+    }
+    // Alternating runs and raw packets of 8 pixels: a photo-like mix.
+    for (std::size_t at = 0, packet = 0; at < p.size(); at += 8 * 3, ++packet) {
+        if (packet % 2 == 0) {
+            b.push_back(0x80 | 7);
+            b.insert(b.end(), p.begin() + static_cast<long>(at), p.begin() + static_cast<long>(at) + 3);
+        } else {
+            b.push_back(7);
+            b.insert(b.end(), p.begin() + static_cast<long>(at), p.begin() + static_cast<long>(at) + 24);
+        }
+    }
+    return b;
+}
+
+template <class Decode>
+void decodeBench(benchmark::State& state, const std::vector<std::uint8_t>& file, Decode decode) {
+    std::size_t out = 0;
+    for (auto _ : state) {
+        const Decoded d = decode(file);
+        out = d.image.pixels.size();
+        benchmark::DoNotOptimize(d.image.pixels.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out));
+}
+
+void BM_DecodeBmp24(benchmark::State& state) {
+    static const auto file = bmp24();
+    decodeBench(state, file, [](const auto& f) { return decodeBmp(f); });
+}
+void BM_DecodeTgaRaw(benchmark::State& state) {
+    static const auto file = tga(false);
+    decodeBench(state, file, [](const auto& f) { return decodeTga(f); });
+}
+void BM_DecodeTgaRle(benchmark::State& state) {
+    static const auto file = tga(true);
+    decodeBench(state, file, [](const auto& f) { return decodeTga(f); });
+}
+void BM_DecodeRaw(benchmark::State& state) {
+    static const auto file = pixels(std::size_t{kSide} * kSide * 4);
+    decodeBench(state, file, [](const auto& f) { return decodeRaw(f, kSide, kSide); });
+}
+void BM_Memcpy(benchmark::State& state) {
+    // The same bytes a 24-bit decode hands over, copied into a fresh buffer each time.
+    static const auto src = pixels(std::size_t{kSide} * kSide * 3);
+    for (auto _ : state) {
+        std::vector<std::uint8_t> dst(src.size());
+        std::memcpy(dst.data(), src.data(), src.size());
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * src.size()));
+}
+BENCHMARK(BM_DecodeBmp24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeTgaRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeTgaRle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramSide)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
