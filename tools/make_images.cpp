@@ -40,6 +40,13 @@ void le(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 // Rows bottom first, width a multiple of 4 so no row padding is needed.
 bool writeBmp(const std::string& path, int w, int h, const std::vector<std::uint8_t>& px) {
     std::vector<std::uint8_t> out;
@@ -61,10 +68,7 @@ bool writeBmp(const std::string& path, int w, int h, const std::vector<std::uint
     le(out, 0, 4);
     le(out, 0, 4);
     out.insert(out.end(), px.begin(), px.end());
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
+    return writeFile(path, out);
 }
 
 // u runs around the tube, v along it; every term is periodic in both over the tile.
@@ -169,10 +173,7 @@ bool writePng(const std::string& path, int w, int h, const std::vector<std::uint
     chunk(out, "IHDR", ihdr);
     chunk(out, "IDAT", z);
     chunk(out, "IEND", {});
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
+    return writeFile(path, out);
 }
 
 // The wave of the tube on a rounded dark tile, 4 x 4 samples a pixel.
