@@ -42,7 +42,8 @@ Gl& gl() {
 }
 
 void size(benchmark::State& state) {
-    resizeScene(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+    resizeScene(static_cast<std::int32_t>(state.range(0)),
+                static_cast<std::int32_t>(state.range(1)));
 }
 
 void BM_DrawScene(benchmark::State& state) {
@@ -194,8 +195,8 @@ std::vector<std::uint8_t> bmp24() {
 }
 
 std::vector<std::uint8_t> tga(bool rle) {
-    std::vector<std::uint8_t> b = {0, 0, static_cast<std::uint8_t>(rle ? 10 : 2), 0, 0, 0, 0, 0,
-                                   0, 0, 0, 0};
+    std::vector<std::uint8_t> b = {
+        0, 0, static_cast<std::uint8_t>(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0};
     le(b, kSide, 2);
     le(b, kSide, 2);
     b.push_back(24);
@@ -209,10 +210,12 @@ std::vector<std::uint8_t> tga(bool rle) {
     for (std::size_t at = 0, packet = 0; at < p.size(); at += 8 * 3, ++packet) {
         if (packet % 2 == 0) {
             b.push_back(0x80 | 7);
-            b.insert(b.end(), p.begin() + static_cast<long>(at), p.begin() + static_cast<long>(at) + 3);
+            b.insert(b.end(), p.begin() + static_cast<long>(at),
+                     p.begin() + static_cast<long>(at) + 3);
         } else {
             b.push_back(7);
-            b.insert(b.end(), p.begin() + static_cast<long>(at), p.begin() + static_cast<long>(at) + 24);
+            b.insert(b.end(), p.begin() + static_cast<long>(at),
+                     p.begin() + static_cast<long>(at) + 24);
         }
     }
     return b;

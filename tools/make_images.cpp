@@ -98,8 +98,8 @@ std::vector<std::uint8_t> tube(int n) {
 
 std::vector<std::uint8_t> background(int n) {
     std::vector<std::uint8_t> px(static_cast<std::size_t>(n) * n * 3);
-    const Rgb quadrant[4] = {{0.10, 0.15, 0.45}, {0.40, 0.10, 0.40}, {0.05, 0.35, 0.35},
-                             {0.40, 0.25, 0.05}};
+    const Rgb quadrant[4] = {
+        {0.10, 0.15, 0.45}, {0.40, 0.10, 0.40}, {0.05, 0.35, 0.35}, {0.40, 0.25, 0.05}};
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
             const double u = (x + 0.5) / n - 0.5, v = (y + 0.5) / n - 0.5;
@@ -132,7 +132,8 @@ void be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-void chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+void chunk(std::vector<std::uint8_t>& out, const char* type,
+           const std::vector<std::uint8_t>& data) {
     be32(out, static_cast<std::uint32_t>(data.size()));
     std::vector<std::uint8_t> body(type, type + 4);
     body.insert(body.end(), data.begin(), data.end());
@@ -155,7 +156,8 @@ bool writePng(const std::string& path, int w, int h, const std::vector<std::uint
         z.push_back(static_cast<std::uint8_t>(n >> 8));
         z.push_back(static_cast<std::uint8_t>(~n));
         z.push_back(static_cast<std::uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
+        z.insert(z.end(), raw.begin() + static_cast<long>(at),
+                 raw.begin() + static_cast<long>(at + n));
         at += n;
         if (n == 0) break;
     }
@@ -186,7 +188,8 @@ std::vector<std::uint8_t> icon(int n) {
                 for (int sx = 0; sx < 4; ++sx) {
                     const double u = (x + (sx + 0.5) / 4) / n, v = (y + (sy + 0.5) / 4) / n;
                     const double cu = std::fabs(u - 0.5), cv = std::fabs(v - 0.5);
-                    const double corner = std::hypot(std::max(cu - 0.32, 0.0), std::max(cv - 0.32, 0.0));
+                    const double corner =
+                        std::hypot(std::max(cu - 0.32, 0.0), std::max(cv - 0.32, 0.0));
                     if (corner > 0.14) continue;  // outside the rounded tile
                     Rgb c = mix(Rgb{0.10, 0.12, 0.35}, Rgb{0.02, 0.02, 0.08}, v);
                     const double centre = 0.5 + 0.18 * std::sin(kTau * (u - 0.1));
@@ -235,7 +238,8 @@ int main(int argc, char** argv) {
     }
     if (argc == 4) {
         for (int size : {16, 32, 48, 64, 128, 256}) {
-            const std::string path = std::string(argv[3]) + "/vermicor-" + std::to_string(size) + ".png";
+            const std::string path =
+                std::string(argv[3]) + "/vermicor-" + std::to_string(size) + ".png";
             if (!writePng(path, size, size, icon(size))) {
                 std::fprintf(stderr, "make_images: cannot write %s\n", path.c_str());
                 return 1;

@@ -28,8 +28,12 @@ platform::FormDesign form1Design() {
 
 Form1::Form1() : Form(form1Design()) {}
 
-void Form1::KeyDown(std::int16_t keyCode, std::int16_t) { setKey(keyCode, true); }
-void Form1::KeyUp(std::int16_t keyCode, std::int16_t) { setKey(keyCode, false); }
+void Form1::KeyDown(std::int16_t keyCode, std::int16_t) {
+    setKey(keyCode, true);
+}
+void Form1::KeyUp(std::int16_t keyCode, std::int16_t) {
+    setKey(keyCode, false);
+}
 
 std::int32_t toPixels(float size) {
     // The default rounding mode rounds a half to the even neighbour.

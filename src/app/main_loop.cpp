@@ -52,8 +52,8 @@ void Main() {
         } else {
             lastElapsedTime = elapsedTime;
             const std::uint32_t now = os.GetTickCount();
-            elapsedTime = smoothElapsedTime(lastElapsedTime, now,
-                                            static_cast<std::uint32_t>(startTime));
+            elapsedTime =
+                smoothElapsedTime(lastElapsedTime, now, static_cast<std::uint32_t>(startTime));
             os.SwapBuffers(window->hDC());
             tk.doEvents();
         }

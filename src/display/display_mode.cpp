@@ -41,12 +41,11 @@ platform::DEVMODEA findDisplayMode(std::int16_t width, std::int16_t height, std:
     std::uint32_t modeNum = 0;
     for (;;) {
         const bool more = os.EnumDisplaySettingsA(nullptr, modeNum, mode);
-        const bool matches =
-            static_cast<std::int32_t>(mode.dmPelsHeight) == height &&
-            static_cast<std::int32_t>(mode.dmPelsWidth) == width &&
-            static_cast<std::int16_t>(mode.dmBitsPerPel & 0xFFFF) == bits &&
-            (static_cast<std::int32_t>(mode.dmDisplayFrequency) == refreshRate ||
-             refreshRate == -1);
+        const bool matches = static_cast<std::int32_t>(mode.dmPelsHeight) == height &&
+                             static_cast<std::int32_t>(mode.dmPelsWidth) == width &&
+                             static_cast<std::int16_t>(mode.dmBitsPerPel & 0xFFFF) == bits &&
+                             (static_cast<std::int32_t>(mode.dmDisplayFrequency) == refreshRate ||
+                              refreshRate == -1);
         if (matches) break;
         ++modeNum;
         if (!more) break;
@@ -83,10 +82,9 @@ void enterFullscreenMode(std::int16_t width, std::int16_t height, std::int16_t b
 }
 
 void restoreDesktopMode() {
-    platform::DEVMODEA mode =
-        findDisplayMode(static_cast<std::int16_t>(desktopWidth),
-                        static_cast<std::int16_t>(desktopHeight),
-                        static_cast<std::int16_t>(desktopBits), desktopRefresh);
+    platform::DEVMODEA mode = findDisplayMode(
+        static_cast<std::int16_t>(desktopWidth), static_cast<std::int16_t>(desktopHeight),
+        static_cast<std::int16_t>(desktopBits), desktopRefresh);
     mode.dmFields = desktopRefresh != -1 ? kSizeDepthAndRate : kSizeAndDepth;
     if (platform::win32().ChangeDisplaySettingsA(&mode, platform::CDS_FULLSCREEN) !=
         platform::DISP_CHANGE_SUCCESSFUL) {

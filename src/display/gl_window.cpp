@@ -19,8 +19,8 @@ platform::PIXELFORMATDESCRIPTOR pixelFormatRequest(std::int16_t bits) {
     platform::PIXELFORMATDESCRIPTOR pfd{};
     pfd.nSize = 40;
     pfd.nVersion = 1;
-    pfd.dwFlags = platform::PFD_DRAW_TO_WINDOW | platform::PFD_SUPPORT_OPENGL |
-                  platform::PFD_DOUBLEBUFFER;
+    pfd.dwFlags =
+        platform::PFD_DRAW_TO_WINDOW | platform::PFD_SUPPORT_OPENGL | platform::PFD_DOUBLEBUFFER;
     pfd.iPixelType = platform::PFD_TYPE_RGBA;
     pfd.cColorBits = static_cast<std::uint8_t>(bits);
     pfd.cDepthBits = 16;
@@ -78,8 +78,8 @@ void destroyGlWindow() {
     }
     if (glContext) {
         if (!os.wglMakeCurrent({}, {})) {
-            platform::toolkit().msgBox("Release Of DC And RC Failed.",
-                                       platform::MB_ICONINFORMATION, "SHUTDOWN ERROR");
+            platform::toolkit().msgBox("Release Of DC And RC Failed.", platform::MB_ICONINFORMATION,
+                                       "SHUTDOWN ERROR");
         }
         if (!os.wglDeleteContext(glContext)) {
             platform::toolkit().msgBox("Release Rendering Context Failed.",

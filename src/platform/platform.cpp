@@ -20,10 +20,18 @@ T& need(T* p, const char* what) {
 }
 }  // namespace
 
-Toolkit& toolkit() { return need(installedToolkit, "window toolkit"); }
-void installToolkit(Toolkit* tk) { installedToolkit = tk; }
-Win32& win32() { return need(installedWin32, "Win32 services"); }
-void installWin32(Win32* services) { installedWin32 = services; }
+Toolkit& toolkit() {
+    return need(installedToolkit, "window toolkit");
+}
+void installToolkit(Toolkit* tk) {
+    installedToolkit = tk;
+}
+Win32& win32() {
+    return need(installedWin32, "Win32 services");
+}
+void installWin32(Win32* services) {
+    installedWin32 = services;
+}
 
 Form::Form(const FormDesign& design) : native_(toolkit().createWindow(*this, design)) {}
 Form::~Form() = default;

@@ -48,7 +48,8 @@ public:
     virtual float clientHeight() = 0;
     // Window state maximized; raises Resize before returning when the size changed now.
     virtual void maximize() = 0;
-    // Shown, not modal, centred the first time; raises Resize before returning when the size changed.
+    // Shown, not modal, centred the first time; raises Resize before returning when the size
+    // changed.
     virtual void show() = 0;
     virtual void setFocus() = 0;
     virtual bool visible() = 0;

@@ -13,7 +13,9 @@ namespace mVermicor {
 
 enum class PixelLayout : std::uint8_t { bgr, bgra, rgba };
 
-inline constexpr int bytesPerPixel(PixelLayout layout) { return layout == PixelLayout::bgr ? 3 : 4; }
+inline constexpr int bytesPerPixel(PixelLayout layout) {
+    return layout == PixelLayout::bgr ? 3 : 4;
+}
 
 struct Image {
     std::vector<std::uint8_t> pixels;  // rows bottom first, tightly packed

@@ -66,8 +66,8 @@ Decoded imageOf(Image image) {
 bool sizeImage(Image& image, std::int64_t width, std::int64_t height, PixelLayout layout,
                std::size_t maxBytes, std::string& why) {
     if (width < 0 || height < 0) {
-        why = "image size " + std::to_string(width) + " x " + std::to_string(height) +
-              " is negative";
+        why =
+            "image size " + std::to_string(width) + " x " + std::to_string(height) + " is negative";
         return false;
     }
     const std::uint64_t bytes = static_cast<std::uint64_t>(width) *
@@ -305,18 +305,18 @@ Decoded decodeBmpFields(const Bytes& in, std::size_t maxBytes) {
                 const std::uint64_t bit = static_cast<std::uint64_t>(x) * bits;
                 const unsigned byte = row[static_cast<std::size_t>(bit / 8)];
                 const unsigned index = (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-                const auto& c = index < palette.size() ? palette[index]
-                                                       : std::array<std::uint8_t, 3>{};
+                const auto& c =
+                    index < palette.size() ? palette[index] : std::array<std::uint8_t, 3>{};
                 std::memcpy(out + x * 3, c.data(), 3);
             }
         } else {
             const int in_bpp = bits / 8;
             for (std::int64_t x = 0; x < h.width; ++x) {
                 const std::uint8_t* p = row.data() + x * in_bpp;
-                const std::uint32_t v = bits == 16 ? std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8)
-                                                   : std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) |
-                                                         (std::uint32_t{p[2]} << 16) |
-                                                         (std::uint32_t{p[3]} << 24);
+                const std::uint32_t v =
+                    bits == 16 ? std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8)
+                               : std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) |
+                                     (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
                 std::uint8_t* o = out + x * bytesPerPixel(layout);
                 o[0] = h.blue(v, 0);
                 o[1] = h.green(v, 0);
@@ -381,7 +381,8 @@ Decoded decodeTga(std::span<const std::uint8_t> file, std::size_t maxBytes) {
                 std::uint8_t pixel[4];
                 in.copy(at, pixel, bpp);
                 at += bpp;
-                for (std::size_t i = 0; i < n; ++i) std::memcpy(&stored[(done + i) * bpp], pixel, bpp);
+                for (std::size_t i = 0; i < n; ++i)
+                    std::memcpy(&stored[(done + i) * bpp], pixel, bpp);
             } else {
                 in.copy(at, &stored[done * bpp], n * bpp);
                 at += ((packet & 0x7F) + 1) * std::uint64_t{bpp};

@@ -26,7 +26,8 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
     }
     std::uint8_t chunk[1 << 16];
     std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
     if (std::ferror(f)) {
         std::fprintf(stderr, "vermicor: %s: %s\n", path.c_str(), std::strerror(errno));
         bytes.clear();
@@ -46,16 +47,19 @@ GLenum glFormat(PixelLayout layout) {
 
 }  // namespace
 
-cTexture::~cTexture() { unloadTexture(); }
+cTexture::~cTexture() {
+    unloadTexture();
+}
 
 void cTexture::useTexture() {
     // Only indices 0..2 name a texture; any other filter binds GL's default texture.
-    const GLuint name = (filter >= 0 && filter < 3) ? textures[static_cast<std::size_t>(filter)] : 0;
+    const GLuint name =
+        (filter >= 0 && filter < 3) ? textures[static_cast<std::size_t>(filter)] : 0;
     glBindTexture(GL_TEXTURE_2D, name);
 }
 
-void cTexture::loadTexture(const std::string& Filename, std::int32_t FileType,
-                           std::int32_t Width, std::int32_t Height) {
+void cTexture::loadTexture(const std::string& Filename, std::int32_t FileType, std::int32_t Width,
+                           std::int32_t Height) {
     switch (FileType) {
         case kBmp: loadBmpTexture(Filename); break;
         case kTga: loadTgaTexture(Filename); break;
@@ -65,11 +69,17 @@ void cTexture::loadTexture(const std::string& Filename, std::int32_t FileType,
     setFilter(2);
 }
 
-void cTexture::setFilter(std::int32_t Filter) { filter = static_cast<std::int16_t>(Filter); }
+void cTexture::setFilter(std::int32_t Filter) {
+    filter = static_cast<std::int16_t>(Filter);
+}
 
-std::int32_t cTexture::getFilter() const { return filter; }
+std::int32_t cTexture::getFilter() const {
+    return filter;
+}
 
-void cTexture::unloadTexture() { glDeleteTextures(3, textures.data()); }
+void cTexture::unloadTexture() {
+    glDeleteTextures(3, textures.data());
+}
 
 void cTexture::loadRawTexture(const std::string& Filename, std::int32_t Width,
                               std::int32_t Height) {

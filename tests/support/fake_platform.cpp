@@ -17,10 +17,18 @@ using platform::HWND;
 
 // ---- FakeWindow
 
-HDC FakeWindow::deviceContext() { return s_->closed ? HDC{} : HDC{s_->id}; }
-HWND FakeWindow::windowHandle() { return s_->closed ? HWND{} : HWND{s_->id}; }
-float FakeWindow::clientWidth() { return s_->width; }
-float FakeWindow::clientHeight() { return s_->height; }
+HDC FakeWindow::deviceContext() {
+    return s_->closed ? HDC{} : HDC{s_->id};
+}
+HWND FakeWindow::windowHandle() {
+    return s_->closed ? HWND{} : HWND{s_->id};
+}
+float FakeWindow::clientWidth() {
+    return s_->width;
+}
+float FakeWindow::clientHeight() {
+    return s_->height;
+}
 
 void FakeWindow::resized(float w, float h) {
     if (w == s_->width && h == s_->height) return;
@@ -46,7 +54,9 @@ void FakeWindow::show() {
     }
 }
 
-void FakeWindow::setFocus() { p_.record("setFocus " + std::to_string(s_->id)); }
+void FakeWindow::setFocus() {
+    p_.record("setFocus " + std::to_string(s_->id));
+}
 
 void FakeWindow::close() {
     if (s_->closed) return;
@@ -64,9 +74,10 @@ FakePlatform::FakePlatform() {
     desktop.dmPelsHeight = 768;
     desktop.dmBitsPerPel = 32;
     desktop.dmDisplayFrequency = 60;
-    modes = {desktop,
-             {.dmBitsPerPel = 32, .dmPelsWidth = 800, .dmPelsHeight = 600, .dmDisplayFrequency = 60},
-             {.dmBitsPerPel = 16, .dmPelsWidth = 640, .dmPelsHeight = 480, .dmDisplayFrequency = 60}};
+    modes = {
+        desktop,
+        {.dmBitsPerPel = 32, .dmPelsWidth = 800, .dmPelsHeight = 600, .dmDisplayFrequency = 60},
+        {.dmBitsPerPel = 16, .dmPelsWidth = 640, .dmPelsHeight = 480, .dmDisplayFrequency = 60}};
 }
 
 FakePlatform::~FakePlatform() {
@@ -93,9 +104,8 @@ int FakePlatform::find(const std::string& prefix, int from) const {
 }
 
 int FakePlatform::count(const std::string& prefix) const {
-    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& e) {
-        return e.rfind(prefix, 0) == 0;
-    }));
+    return static_cast<int>(std::count_if(
+        log.begin(), log.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }));
 }
 
 void FakePlatform::keyDown(std::int16_t vk) {

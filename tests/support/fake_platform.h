@@ -64,16 +64,16 @@ public:
     ~FakePlatform() override;
 
     // ---- what the test sets
-    std::deque<std::int32_t> answers;           // message-box answers; the escape button's after
-    std::deque<std::function<void()>> script;   // one entry per doEvents call
-    std::function<void()> onIdle;               // a doEvents call with the script run out
-    std::uint32_t ticks = 1000;                 // GetTickCount; advanced by tickStep per call
+    std::deque<std::int32_t> answers;          // message-box answers; the escape button's after
+    std::deque<std::function<void()>> script;  // one entry per doEvents call
+    std::function<void()> onIdle;              // a doEvents call with the script run out
+    std::uint32_t ticks = 1000;                // GetTickCount; advanced by tickStep per call
     std::uint32_t tickStep = 16;
-    std::int32_t pixelFormat = 1;               // ChoosePixelFormat's result
+    std::int32_t pixelFormat = 1;  // ChoosePixelFormat's result
     bool setPixelFormatOk = true, createContextOk = true, makeCurrentOk = true;
     bool releaseOk = true, deleteOk = true;
-    platform::DEVMODEA desktop{};               // GetDeviceCaps reports it: 1024x768x32@60
-    std::vector<platform::DEVMODEA> modes;      // EnumDisplaySettingsA: desktop, 800x600, 640x480x16
+    platform::DEVMODEA desktop{};           // GetDeviceCaps reports it: 1024x768x32@60
+    std::vector<platform::DEVMODEA> modes;  // EnumDisplaySettingsA: desktop, 800x600, 640x480x16
     // ChangeDisplaySettingsA's result; by default success for a size that `modes` offers.
     std::function<std::int32_t(const platform::DEVMODEA&)> changeDisplay;
     std::int32_t cursorCount = 0;
@@ -81,9 +81,9 @@ public:
 
     // ---- what the test reads
     std::vector<std::string> log;
-    std::vector<platform::DEVMODEA> changes;    // every record given to ChangeDisplaySettingsA
+    std::vector<platform::DEVMODEA> changes;  // every record given to ChangeDisplaySettingsA
     std::vector<std::shared_ptr<WindowState>> windows;  // every window ever created, in order
-    FakeWindow* newest();                       // the newest window not closed, or null
+    FakeWindow* newest();                               // the newest window not closed, or null
     bool logged(const std::string& entry) const;
     // Index in the log of the first entry starting with `prefix` at or after `from`; -1 if none.
     int find(const std::string& prefix, int from = 0) const;
@@ -105,7 +105,8 @@ public:
     // ---- Win32
     std::uint32_t GetTickCount() override;
     bool SwapBuffers(platform::HDC dc) override;
-    std::int32_t ChoosePixelFormat(platform::HDC dc, const platform::PIXELFORMATDESCRIPTOR& pfd) override;
+    std::int32_t ChoosePixelFormat(platform::HDC dc,
+                                   const platform::PIXELFORMATDESCRIPTOR& pfd) override;
     bool SetPixelFormat(platform::HDC dc, std::int32_t index,
                         const platform::PIXELFORMATDESCRIPTOR& pfd) override;
     platform::HGLRC wglCreateContext(platform::HDC dc) override;
@@ -118,13 +119,14 @@ public:
     bool DeleteDC(platform::HDC dc) override;
     bool EnumDisplaySettingsA(const char* device, std::uint32_t modeNum,
                               platform::DEVMODEA& mode) override;
-    std::int32_t ChangeDisplaySettingsA(const platform::DEVMODEA* mode, std::uint32_t flags) override;
+    std::int32_t ChangeDisplaySettingsA(const platform::DEVMODEA* mode,
+                                        std::uint32_t flags) override;
     std::int32_t ShowCursor(bool show) override;
 
     void record(std::string entry) { log.push_back(std::move(entry)); }
     platform::PIXELFORMATDESCRIPTOR lastPixelFormat{};
 
-    std::map<std::int32_t, FakeWindow*> live;   // windows the program still holds
+    std::map<std::int32_t, FakeWindow*> live;  // windows the program still holds
 
 private:
     std::map<std::int32_t, EGLContext> contexts_;

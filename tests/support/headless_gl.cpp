@@ -19,9 +19,19 @@ HeadlessGl::HeadlessGl() {
         display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     }
     EGLint major = 0, minor = 0, count = 0;
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8,
-                                    EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 16,
-                                    EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
+                                    EGL_PBUFFER_BIT,
+                                    EGL_RED_SIZE,
+                                    8,
+                                    EGL_GREEN_SIZE,
+                                    8,
+                                    EGL_BLUE_SIZE,
+                                    8,
+                                    EGL_DEPTH_SIZE,
+                                    16,
+                                    EGL_RENDERABLE_TYPE,
+                                    EGL_OPENGL_BIT,
+                                    EGL_NONE};
     const EGLint pbufferAttribs[] = {EGL_WIDTH, 640, EGL_HEIGHT, 480, EGL_NONE};
     if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, &major, &minor) ||
         !eglBindAPI(EGL_OPENGL_API) ||
@@ -45,7 +55,9 @@ bool HeadlessGl::release() {
     return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT) == EGL_TRUE;
 }
 
-bool HeadlessGl::destroy(EGLContext ctx) { return eglDestroyContext(display_, ctx) == EGL_TRUE; }
+bool HeadlessGl::destroy(EGLContext ctx) {
+    return eglDestroyContext(display_, ctx) == EGL_TRUE;
+}
 
 ScopedContext::ScopedContext() : ctx_(HeadlessGl::instance().createContext()) {
     if (ctx_ == EGL_NO_CONTEXT || !HeadlessGl::instance().makeCurrent(ctx_)) {

@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     const int bpp = bytesPerPixel(img.layout);
     for (int y = img.height - 1; y >= 0; --y) {
         for (int x = 0; x < img.width; ++x) {
-            const std::uint8_t* p = &img.pixels[(static_cast<std::size_t>(y) * img.width + x) * bpp];
+            const std::uint8_t* p =
+                &img.pixels[(static_cast<std::size_t>(y) * img.width + x) * bpp];
             const bool rgb = img.layout == PixelLayout::rgba;
             const std::uint8_t out[3] = {rgb ? p[0] : p[2], p[1], rgb ? p[2] : p[0]};
             std::fwrite(out, 1, 3, stdout);

@@ -171,7 +171,8 @@ TEST_F(MainLoop, FailedSetUpAfterF1ClosesTheNewWindowAndEndsWithStatusOne) {
     EXPECT_EQ(runMain(fake), 1);
     ASSERT_EQ(fake.windows.size(), 2u);
     EXPECT_TRUE(fake.windows[1]->closed);
-    EXPECT_GT(fake.find("Unload 2"), fake.find("msgBox ERROR|Can't Create A GL Rendering Context."));
+    EXPECT_GT(fake.find("Unload 2"),
+              fake.find("msgBox ERROR|Can't Create A GL Rendering Context."));
 }
 
 TEST_F(MainLoop, YesWithARefusedModeRunsWindowedAndTheNextF1TriesFullscreenAgain) {
@@ -192,7 +193,8 @@ TEST_F(MainLoop, TheCounterWrappingDuringARunKeepsTheTimeGrowing) {
     fake.ticks = 0xFFFFFF00u;  // 256 ms before the 32-bit counter wraps
     fake.tickStep = 50;
     std::vector<std::int32_t> seen;
-    for (int frame = 0; frame < 20; ++frame) fake.script.push_back([&] { seen.push_back(elapsedTime); });
+    for (int frame = 0; frame < 20; ++frame)
+        fake.script.push_back([&] { seen.push_back(elapsedTime); });
     fake.script.push_back([&] { fake.keyDown(VK_ESCAPE); });
     EXPECT_EQ(runMain(fake), 0);
     ASSERT_EQ(seen.size(), 20u);
@@ -222,13 +224,14 @@ TEST_P(FrameTime, MovesHalfwayTowardTheTimeSinceStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrameTime,
-    ::testing::Values(
-        FrameTimeCase{"steady", 100, 260, 0, 180}, FrameTimeCase{"truncates", 0, 1, 0, 0},
-        FrameTimeCase{"offsetStart", 100, 5260, 5000, 180},
-        FrameTimeCase{"counterWraps", 1000, 0x00000100u, 0xFFFFFF00u, 756},
-        FrameTimeCase{"sumPasses2To31After12Days", INT_MAX - 10, 0x7FFFFFF0u, 0,
-                      static_cast<std::int32_t>((std::int64_t{INT_MAX} - 10 + 0x7FFFFFF0) / 2)},
-        FrameTimeCase{"differencePasses2To31", INT_MAX, 0x80000005u, 0, 2}),
+    ::testing::Values(FrameTimeCase{"steady", 100, 260, 0, 180},
+                      FrameTimeCase{"truncates", 0, 1, 0, 0},
+                      FrameTimeCase{"offsetStart", 100, 5260, 5000, 180},
+                      FrameTimeCase{"counterWraps", 1000, 0x00000100u, 0xFFFFFF00u, 756},
+                      FrameTimeCase{
+                          "sumPasses2To31After12Days", INT_MAX - 10, 0x7FFFFFF0u, 0,
+                          static_cast<std::int32_t>((std::int64_t{INT_MAX} - 10 + 0x7FFFFFF0) / 2)},
+                      FrameTimeCase{"differencePasses2To31", INT_MAX, 0x80000005u, 0, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- key table

@@ -12,8 +12,12 @@ using vtest::FakeScope;
 
 DEVMODEA mode(std::uint32_t w, std::uint32_t h, std::uint32_t bits, std::uint32_t hz,
               std::uint32_t flags = 0) {
-    return {.dmFields = 0x5C0000, .dmBitsPerPel = bits, .dmPelsWidth = w, .dmPelsHeight = h,
-            .dmDisplayFlags = flags, .dmDisplayFrequency = hz};
+    return {.dmFields = 0x5C0000,
+            .dmBitsPerPel = bits,
+            .dmPelsWidth = w,
+            .dmPelsHeight = h,
+            .dmDisplayFlags = flags,
+            .dmDisplayFrequency = hz};
 }
 
 class DisplayMode : public ::testing::Test {
@@ -57,19 +61,28 @@ TEST_P(FindDisplayMode, TakesTheFirstMatchOrLeavesTheLastRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindDisplayMode,
-    ::testing::Values(
-        FindCase{"firstOfSeveralWithAnyRate",
-                 {mode(800, 600, 16, 60), mode(640, 480, 16, 72, 1), mode(640, 480, 16, 60, 2)},
-                 -1, mode(640, 480, 16, 72, 1), 2},
-        FindCase{"rateMustMatchWhenGiven",
-                 {mode(640, 480, 16, 72, 1), mode(640, 480, 16, 60, 2)}, 60,
-                 mode(640, 480, 16, 60, 2), 2},
-        FindCase{"depthComparesLow16Bits", {mode(640, 480, 0x10010, 60)}, -1,
-                 mode(640, 480, 0x10010, 60), 1},
-        FindCase{"noMatchLeavesTheLastEnumerated",
-                 {mode(800, 600, 32, 60, 1), mode(1024, 768, 32, 60, 2)}, -1,
-                 mode(1024, 768, 32, 60, 2), 3},
-        FindCase{"noModesAtAll", {}, -1, DEVMODEA{}, 1}),
+    ::testing::Values(FindCase{"firstOfSeveralWithAnyRate",
+                               {mode(800, 600, 16, 60), mode(640, 480, 16, 72, 1),
+                                mode(640, 480, 16, 60, 2)},
+                               -1,
+                               mode(640, 480, 16, 72, 1),
+                               2},
+                      FindCase{"rateMustMatchWhenGiven",
+                               {mode(640, 480, 16, 72, 1), mode(640, 480, 16, 60, 2)},
+                               60,
+                               mode(640, 480, 16, 60, 2),
+                               2},
+                      FindCase{"depthComparesLow16Bits",
+                               {mode(640, 480, 0x10010, 60)},
+                               -1,
+                               mode(640, 480, 0x10010, 60),
+                               1},
+                      FindCase{"noMatchLeavesTheLastEnumerated",
+                               {mode(800, 600, 32, 60, 1), mode(1024, 768, 32, 60, 2)},
+                               -1,
+                               mode(1024, 768, 32, 60, 2),
+                               3},
+                      FindCase{"noModesAtAll", {}, -1, DEVMODEA{}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DisplayMode, EnterWritesTheRequestAndNamesTheRateOnlyWhenGiven) {
@@ -77,9 +90,12 @@ TEST_F(DisplayMode, EnterWritesTheRequestAndNamesTheRateOnlyWhenGiven) {
     bool flag = true;
     enterFullscreenMode(640, 480, 16, flag, -1);
     ASSERT_EQ(fake.changes.size(), 1u);
-    EXPECT_EQ(fake.changes[0], (DEVMODEA{.dmFields = 0x1C0000, .dmBitsPerPel = 16,
-                                         .dmPelsWidth = 640, .dmPelsHeight = 480,
-                                         .dmDisplayFlags = 7, .dmDisplayFrequency = 72}));
+    EXPECT_EQ(fake.changes[0], (DEVMODEA{.dmFields = 0x1C0000,
+                                         .dmBitsPerPel = 16,
+                                         .dmPelsWidth = 640,
+                                         .dmPelsHeight = 480,
+                                         .dmDisplayFlags = 7,
+                                         .dmDisplayFrequency = 72}));
     EXPECT_EQ(fake.log.back(), "ChangeDisplaySettingsA 640x480x16@72 fields=0x1c0000 flags=4");
 
     enterFullscreenMode(640, 480, 16, flag, 85);
@@ -93,9 +109,12 @@ TEST_F(DisplayMode, EnterWithNoMatchWritesTheRequestOverTheLastRecord) {
     fake.changeDisplay = [](const DEVMODEA&) { return 0; };  // the switch is tried all the same
     bool flag = true;
     enterFullscreenMode(640, 480, 16, flag, -1);
-    EXPECT_EQ(fake.changes.at(0), (DEVMODEA{.dmFields = 0x1C0000, .dmBitsPerPel = 16,
-                                            .dmPelsWidth = 640, .dmPelsHeight = 480,
-                                            .dmDisplayFlags = 2, .dmDisplayFrequency = 75}));
+    EXPECT_EQ(fake.changes.at(0), (DEVMODEA{.dmFields = 0x1C0000,
+                                            .dmBitsPerPel = 16,
+                                            .dmPelsWidth = 640,
+                                            .dmPelsHeight = 480,
+                                            .dmDisplayFlags = 2,
+                                            .dmDisplayFrequency = 75}));
 }
 
 TEST_F(DisplayMode, RefusedModeAnsweredYesFallsBackToWindowed) {
@@ -133,9 +152,12 @@ TEST_F(DisplayMode, RestoreAppliesTheFoundRecordAsItStands) {
     // for its fields.
     fake.modes = {mode(1024, 768, 32, 75, 3), mode(800, 600, 16, 56, 4)};
     restoreDesktopMode();
-    EXPECT_EQ(fake.changes.at(0), (DEVMODEA{.dmFields = 0x5C0000, .dmBitsPerPel = 16,
-                                            .dmPelsWidth = 800, .dmPelsHeight = 600,
-                                            .dmDisplayFlags = 4, .dmDisplayFrequency = 56}));
+    EXPECT_EQ(fake.changes.at(0), (DEVMODEA{.dmFields = 0x5C0000,
+                                            .dmBitsPerPel = 16,
+                                            .dmPelsWidth = 800,
+                                            .dmPelsHeight = 600,
+                                            .dmDisplayFlags = 4,
+                                            .dmDisplayFrequency = 56}));
     EXPECT_EQ(fake.count("msgBox"), 0);
 
     desktopRefresh = -1;

@@ -35,9 +35,13 @@ TEST_F(GlWindow, BuildsTheRequestShowsFocusesAndSetsTheSceneUp) {
     EXPECT_EQ(pfd.cAlphaBits + pfd.cAccumBits + pfd.cStencilBits + pfd.cAuxBuffers, 0);
     EXPECT_EQ(pfd.iLayerType, 0);
 
-    const std::vector<std::string> order = {"ChoosePixelFormat 1", "SetPixelFormat 1 1",
-                                            "wglCreateContext 1", "wglMakeCurrent 1",
-                                            "show 1", "Resize 1", "SetForegroundWindow 1",
+    const std::vector<std::string> order = {"ChoosePixelFormat 1",
+                                            "SetPixelFormat 1 1",
+                                            "wglCreateContext 1",
+                                            "wglMakeCurrent 1",
+                                            "show 1",
+                                            "Resize 1",
+                                            "SetForegroundWindow 1",
                                             "setFocus 1"};
     int at = 0;
     for (const auto& step : order) {
@@ -87,15 +91,16 @@ TEST_P(SetUpFailure, TearsDownThenTellsTheUserAndReportsFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, SetUpFailure,
-    ::testing::Values(
-        FailureCase{"choose", [](vtest::FakePlatform& f) { f.pixelFormat = 0; },
-                    "Can't Find A Suitable PixelFormat.", false},
-        FailureCase{"set", [](vtest::FakePlatform& f) { f.setPixelFormatOk = false; },
-                    "Can't Set The PixelFormat.", false},
-        FailureCase{"create", [](vtest::FakePlatform& f) { f.createContextOk = false; },
-                    "Can't Create A GL Rendering Context.", false},
-        FailureCase{"activate", [](vtest::FakePlatform& f) { f.makeCurrentOk = false; },
-                    "Can't Activate The GL Rendering Context.", true}),
+    ::testing::Values(FailureCase{"choose", [](vtest::FakePlatform& f) { f.pixelFormat = 0; },
+                                  "Can't Find A Suitable PixelFormat.", false},
+                      FailureCase{"set", [](vtest::FakePlatform& f) { f.setPixelFormatOk = false; },
+                                  "Can't Set The PixelFormat.", false},
+                      FailureCase{"create",
+                                  [](vtest::FakePlatform& f) { f.createContextOk = false; },
+                                  "Can't Create A GL Rendering Context.", false},
+                      FailureCase{"activate",
+                                  [](vtest::FakePlatform& f) { f.makeCurrentOk = false; },
+                                  "Can't Activate The GL Rendering Context.", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GlWindow, FailureInFullscreenRestoresTheDesktopBeforeTheMessage) {
@@ -122,7 +127,8 @@ TEST_F(GlWindow, DestroyReportsEachReleaseFailureAndCarriesOn) {
     fake.deleteOk = false;
     const auto before = fake.log.size();
     destroyGlWindow();
-    const std::vector<std::string> tail(fake.log.begin() + static_cast<long>(before), fake.log.end());
+    const std::vector<std::string> tail(fake.log.begin() + static_cast<long>(before),
+                                        fake.log.end());
     ASSERT_EQ(tail.size(), 4u);
     EXPECT_EQ(tail[0], "wglMakeCurrent 0 0");
     EXPECT_EQ(tail[1], "msgBox SHUTDOWN ERROR|Release Of DC And RC Failed.|64");

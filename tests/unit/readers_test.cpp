@@ -67,7 +67,8 @@ struct Bmp {
         const std::size_t at = offBits != 0 ? offBits : b.size();
         while (b.size() < at) b.push_back(0xEE);  // a gap that must not be read as pixels
         b.insert(b.end(), pixels.begin(), pixels.end());
-        for (int i = 0; i < 4; ++i) b[10 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(at >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[10 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(at >> (8 * i));
         return b;
     }
 };
@@ -87,7 +88,9 @@ Bytes rows24(int width, int height, bool padded = true) {
     return b;
 }
 
-Bytes expected24(int width, int height) { return rows24(width, height, false); }
+Bytes expected24(int width, int height) {
+    return rows24(width, height, false);
+}
 
 Image decodedImage(const Decoded& d) {
     EXPECT_EQ(d.outcome, Outcome::image) << d.why;
@@ -127,8 +130,11 @@ class BmpOffset : public ::testing::TestWithParam<OffsetCase> {};
 TEST_P(BmpOffset, PixelsAreReadWhereTheFileSaysOrRightAfterTheHeaders) {
     const auto c = GetParam();
     const bool pastTheEnd = c.offBits == 0xFFFFFFFF;
-    Bmp bmp{.headerSize = c.headerSize, .width = 3, .height = 2,
-            .offBits = pastTheEnd ? 0 : c.offBits, .pixels = rows24(3, 2)};
+    Bmp bmp{.headerSize = c.headerSize,
+            .width = 3,
+            .height = 2,
+            .offBits = pastTheEnd ? 0 : c.offBits,
+            .pixels = rows24(3, 2)};
     if (c.withPalette) {
         bmp.palette = {{1, 2, 3}, {4, 5, 6}};
         bmp.colorsUsed = 2;
@@ -140,16 +146,15 @@ TEST_P(BmpOffset, PixelsAreReadWhereTheFileSaysOrRightAfterTheHeaders) {
     EXPECT_EQ(decodedImage(decodeBmp(file)).pixels, expected24(3, 2));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BmpOffset,
-    ::testing::Values(OffsetCase{"at54", 40, 0, false},
-                      OffsetCase{"afterAnUnusedPalette", 40, 0, true},
-                      OffsetCase{"afterAGap", 40, 90, false},
-                      OffsetCase{"v4Header108", 108, 0, false},
-                      OffsetCase{"v5Header124", 124, 0, false},
-                      OffsetCase{"v5HeaderWithGap", 124, 200, true},
-                      OffsetCase{"offsetPastTheEnd", 40, 0xFFFFFFFF, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BmpOffset,
+                         ::testing::Values(OffsetCase{"at54", 40, 0, false},
+                                           OffsetCase{"afterAnUnusedPalette", 40, 0, true},
+                                           OffsetCase{"afterAGap", 40, 90, false},
+                                           OffsetCase{"v4Header108", 108, 0, false},
+                                           OffsetCase{"v5Header124", 124, 0, false},
+                                           OffsetCase{"v5HeaderWithGap", 124, 200, true},
+                                           OffsetCase{"offsetPastTheEnd", 40, 0xFFFFFFFF, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Bmp, OffsetInsideTheHeadersIsIgnored) {
     Bmp bmp{.width = 2, .height = 1, .pixels = rows24(2, 1)};
@@ -170,9 +175,9 @@ TEST(Bmp, TopDownRowsComeOutBottomFirst) {
 }
 
 const std::vector<std::array<std::uint8_t, 3>> kPalette16 = {
-    {0, 0, 0},    {10, 20, 30},  {40, 50, 60},  {70, 80, 90},   {1, 1, 1},    {2, 2, 2},
-    {3, 3, 3},    {4, 4, 4},     {5, 5, 5},     {6, 6, 6},      {7, 7, 7},    {8, 8, 8},
-    {9, 9, 9},    {11, 11, 11},  {12, 12, 12},  {200, 100, 50}};
+    {0, 0, 0}, {10, 20, 30}, {40, 50, 60}, {70, 80, 90},  {1, 1, 1}, {2, 2, 2},
+    {3, 3, 3}, {4, 4, 4},    {5, 5, 5},    {6, 6, 6},     {7, 7, 7}, {8, 8, 8},
+    {9, 9, 9}, {11, 11, 11}, {12, 12, 12}, {200, 100, 50}};
 
 Bytes colours(std::initializer_list<int> indices) {
     Bytes out;
@@ -201,49 +206,88 @@ TEST_P(BmpDepth, DecodesThroughThePaletteOrTheBitFields) {
 INSTANTIATE_TEST_SUITE_P(
     Depths, BmpDepth,
     ::testing::Values(
-        DepthCase{"bits1",
-                  {.width = 3, .height = 2, .bits = 1,
-                   .palette = {kPalette16[2], kPalette16[15]},
-                   .pixels = {0b10100000, 0, 0, 0, 0b01000000, 0, 0, 0}},
-                  Bytes{200, 100, 50, 40, 50, 60, 200, 100, 50, 40, 50, 60, 200, 100, 50, 40, 50, 60},
-                  PixelLayout::bgr},
+        DepthCase{
+            "bits1",
+            {.width = 3,
+             .height = 2,
+             .bits = 1,
+             .palette = {kPalette16[2], kPalette16[15]},
+             .pixels = {0b10100000, 0, 0, 0, 0b01000000, 0, 0, 0}},
+            Bytes{200, 100, 50, 40, 50, 60, 200, 100, 50, 40, 50, 60, 200, 100, 50, 40, 50, 60},
+            PixelLayout::bgr},
         DepthCase{"bits4WithColorsUsed",
-                  {.width = 3, .height = 1, .bits = 4, .palette = kPalette16, .colorsUsed = 16,
+                  {.width = 3,
+                   .height = 1,
+                   .bits = 4,
+                   .palette = kPalette16,
+                   .colorsUsed = 16,
                    .pixels = {0x1F, 0x30, 0, 0}},
-                  colours({1, 15, 3}), PixelLayout::bgr},
+                  colours({1, 15, 3}),
+                  PixelLayout::bgr},
         DepthCase{"bits8PaletteOfTwoOutOfRangeIsBlack",
-                  {.width = 3, .height = 1, .bits = 8, .palette = {kPalette16[1], kPalette16[2]},
-                   .colorsUsed = 2, .pixels = {1, 0, 9, 0}},
-                  Bytes{40, 50, 60, 10, 20, 30, 0, 0, 0}, PixelLayout::bgr},
+                  {.width = 3,
+                   .height = 1,
+                   .bits = 8,
+                   .palette = {kPalette16[1], kPalette16[2]},
+                   .colorsUsed = 2,
+                   .pixels = {1, 0, 9, 0}},
+                  Bytes{40, 50, 60, 10, 20, 30, 0, 0, 0},
+                  PixelLayout::bgr},
         DepthCase{"bits16Is555",
                   {.width = 2, .height = 1, .bits = 16, .pixels = {0x1F, 0x00, 0x00, 0x7C}},
-                  Bytes{255, 0, 0, 0, 0, 255}, PixelLayout::bgr},
+                  Bytes{255, 0, 0, 0, 0, 255},
+                  PixelLayout::bgr},
         DepthCase{"bits16BitFields565",
-                  {.width = 2, .height = 1, .bits = 16, .compression = 3,
-                   .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0xE0, 0x07, 0x00, 0xF8}},
-                  Bytes{0, 255, 0, 0, 0, 255}, PixelLayout::bgr},
+                  {.width = 2,
+                   .height = 1,
+                   .bits = 16,
+                   .compression = 3,
+                   .masks = {0xF800, 0x07E0, 0x001F},
+                   .pixels = {0xE0, 0x07, 0x00, 0xF8}},
+                  Bytes{0, 255, 0, 0, 0, 255},
+                  PixelLayout::bgr},
         DepthCase{"bits32KeepsTheFourthByte",
                   {.width = 1, .height = 2, .bits = 32, .pixels = {1, 2, 3, 4, 5, 6, 7, 8}},
-                  Bytes{1, 2, 3, 4, 5, 6, 7, 8}, PixelLayout::bgra},
+                  Bytes{1, 2, 3, 4, 5, 6, 7, 8},
+                  PixelLayout::bgra},
         DepthCase{"bits32BitFieldsSwapped",
-                  {.width = 1, .height = 1, .bits = 32, .compression = 3,
-                   .masks = {0x000000FF, 0x0000FF00, 0x00FF0000}, .pixels = {10, 20, 30, 40}},
-                  Bytes{30, 20, 10, 255}, PixelLayout::bgra},
+                  {.width = 1,
+                   .height = 1,
+                   .bits = 32,
+                   .compression = 3,
+                   .masks = {0x000000FF, 0x0000FF00, 0x00FF0000},
+                   .pixels = {10, 20, 30, 40}},
+                  Bytes{30, 20, 10, 255},
+                  PixelLayout::bgra},
         DepthCase{"bits32MasksInsideAV4Header",
-                  {.headerSize = 108, .width = 1, .height = 1, .bits = 32, .compression = 3,
+                  {.headerSize = 108,
+                   .width = 1,
+                   .height = 1,
+                   .bits = 32,
+                   .compression = 3,
                    .masks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF},
                    .pixels = {40, 30, 20, 10}},
-                  Bytes{10, 20, 30, 40}, PixelLayout::bgra},
+                  Bytes{10, 20, 30, 40},
+                  PixelLayout::bgra},
         DepthCase{"os2CoreHeaderThreeBytePalette",
-                  {.headerSize = 12, .width = 2, .height = 1, .bits = 8,
+                  {.headerSize = 12,
+                   .width = 2,
+                   .height = 1,
+                   .bits = 8,
                    .palette = {kPalette16[0], kPalette16[1], kPalette16[2], kPalette16[3]},
-                   .offBits = 26 + 256 * 3, .pixels = {3, 1, 0, 0}},
-                  colours({3, 1}), PixelLayout::bgr},
+                   .offBits = 26 + 256 * 3,
+                   .pixels = {3, 1, 0, 0}},
+                  colours({3, 1}),
+                  PixelLayout::bgr},
         DepthCase{"os2CoreHeaderPaletteShortenedByTheOffset",
-                  {.headerSize = 12, .width = 2, .height = 1, .bits = 8,
+                  {.headerSize = 12,
+                   .width = 2,
+                   .height = 1,
+                   .bits = 8,
                    .palette = {kPalette16[0], kPalette16[1], kPalette16[2], kPalette16[3]},
                    .pixels = {2, 3, 0, 0}},
-                  colours({2, 3}), PixelLayout::bgr}),
+                  colours({2, 3}),
+                  PixelLayout::bgr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RleCase {
@@ -257,8 +301,12 @@ class BmpRle : public ::testing::TestWithParam<RleCase> {};
 
 TEST_P(BmpRle, DecodesRunsAbsoluteBlocksAndEscapes) {
     const auto& c = GetParam();
-    Bmp bmp{.width = c.width, .height = c.height, .bits = c.bits,
-            .compression = c.bits == 8 ? 1u : 2u, .palette = kPalette16, .colorsUsed = 16,
+    Bmp bmp{.width = c.width,
+            .height = c.height,
+            .bits = c.bits,
+            .compression = c.bits == 8 ? 1u : 2u,
+            .palette = kPalette16,
+            .colorsUsed = 16,
             .pixels = c.data};
     Bytes expected;
     for (int i : c.indices) {
@@ -271,17 +319,24 @@ TEST_P(BmpRle, DecodesRunsAbsoluteBlocksAndEscapes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BmpRle,
     ::testing::Values(
-        RleCase{"rle8RunAndAbsolute", 8, 4, 2,
+        RleCase{"rle8RunAndAbsolute",
+                8,
+                4,
+                2,
                 {1, 5, 0, 3, 7, 8, 1, 0, 0, 0, 2, 2, 1, 3, 0, 1},
                 {5, 7, 8, 1, 2, 2, 3, 0}},
-        RleCase{"rle8DeltaSkipsPixels", 8, 4, 2, {1, 9, 0, 2, 2, 1, 1, 3, 0, 1},
+        RleCase{"rle8DeltaSkipsPixels",
+                8,
+                4,
+                2,
+                {1, 9, 0, 2, 2, 1, 1, 3, 0, 1},
                 {9, 0, 0, 0, 0, 0, 0, 3}},
         RleCase{"rle8EarlyEndLeavesTheRest", 8, 3, 2, {3, 4, 0, 1}, {4, 4, 4, 0, 0, 0}},
         RleCase{"rle8DataCutShort", 8, 3, 2, {3, 4, 0}, {4, 4, 4, 0, 0, 0}},
         RleCase{"rle8RunPastTheRowIsClipped", 8, 2, 1, {5, 6, 0, 1}, {6, 6}},
         RleCase{"rle4Nibbles", 4, 5, 1, {5, 0x12, 0, 1}, {1, 2, 1, 2, 1}},
-        RleCase{"rle4AbsoluteOddCount", 4, 4, 1, {0, 3, 0xAB, 0xC0, 1, 0xF0, 0, 1},
-                {10, 11, 12, 15}}),
+        RleCase{
+            "rle4AbsoluteOddCount", 4, 4, 1, {0, 3, 0xAB, 0xC0, 1, 0xF0, 0, 1}, {10, 11, 12, 15}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
@@ -345,9 +400,24 @@ struct Tga {
     Bytes body;  // ID field, colour map and pixels as stored
 
     Bytes build() const {
-        Bytes b = {idLength, mapType, type, 0, 0, static_cast<std::uint8_t>(mapLength),
-                   static_cast<std::uint8_t>(mapLength >> 8), mapBits, 0, 0, 0, 0,
-                   widthLo, widthHi, heightLo, heightHi, depth, descriptor};
+        Bytes b = {idLength,
+                   mapType,
+                   type,
+                   0,
+                   0,
+                   static_cast<std::uint8_t>(mapLength),
+                   static_cast<std::uint8_t>(mapLength >> 8),
+                   mapBits,
+                   0,
+                   0,
+                   0,
+                   0,
+                   widthLo,
+                   widthHi,
+                   heightLo,
+                   heightHi,
+                   depth,
+                   descriptor};
         b.insert(b.end(), body.begin(), body.end());
         return b;
     }
@@ -391,7 +461,8 @@ TEST_P(TgaOrigins, ComeOutBottomFirstLeftToRight) {
     const auto c = GetParam();
     const int bpp = c.depth / 8;
     const Bytes pixels = stored(bpp, c.descriptor & 0x20, c.descriptor & 0x10);
-    Tga tga{.type = static_cast<std::uint8_t>(c.type), .depth = static_cast<std::uint8_t>(c.depth),
+    Tga tga{.type = static_cast<std::uint8_t>(c.type),
+            .depth = static_cast<std::uint8_t>(c.depth),
             .descriptor = static_cast<std::uint8_t>(c.descriptor | (c.depth == 32 ? 8 : 0)),
             .body = c.type == 10 ? rle(pixels, bpp) : pixels};
     const Image img = decodedImage(decodeTga(tga.build()));
@@ -406,7 +477,8 @@ std::vector<TgaCase> allTgaCases() {
     std::vector<TgaCase> cases;
     for (int type : {2, 10}) {
         for (int depth : {24, 32}) {
-            for (int descriptor : {0x00, 0x10, 0x20, 0x30}) cases.push_back({type, depth, descriptor});
+            for (int descriptor : {0x00, 0x10, 0x20, 0x30})
+                cases.push_back({type, depth, descriptor});
         }
     }
     return cases;
@@ -420,8 +492,8 @@ INSTANTIATE_TEST_SUITE_P(TypesDepthsOrigins, TgaOrigins, ::testing::ValuesIn(all
                          });
 
 TEST(Tga, SkipsTheIdFieldAndAColourMapOnATrueColourImage) {
-    Bytes body(10, 0x77);                        // ID field
-    body.resize(10 + 4 * 3, 0x66);               // colour map: 4 entries of 24 bits
+    Bytes body(10, 0x77);           // ID field
+    body.resize(10 + 4 * 3, 0x66);  // colour map: 4 entries of 24 bits
     const Bytes pixels = canonical(3);
     body.insert(body.end(), pixels.begin(), pixels.end());
     Tga tga{.idLength = 10, .mapType = 1, .mapLength = 4, .mapBits = 24, .body = body};
@@ -455,22 +527,32 @@ TEST_P(TgaTests, TypeDepthAndSizeTestsDecide) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TgaTests,
     ::testing::Values(
-        TgaMessageCase{"colourMappedType1", {.mapType = 1, .type = 1}, Outcome::message,
+        TgaMessageCase{
+            "colourMappedType1", {.mapType = 1, .type = 1}, Outcome::message, "Bad TGA Image Type"},
+        TgaMessageCase{"rleWithAColourMap",
+                       {.mapType = 1, .type = 10},
+                       Outcome::message,
                        "Bad TGA Image Type"},
-        TgaMessageCase{"rleWithAColourMap", {.mapType = 1, .type = 10}, Outcome::message,
-                       "Bad TGA Image Type"},
-        TgaMessageCase{"type2WithAColourMapPasses", {.mapType = 1, .type = 2, .body = Bytes(18)},
-                       Outcome::image, nullptr},
+        TgaMessageCase{"type2WithAColourMapPasses",
+                       {.mapType = 1, .type = 2, .body = Bytes(18)},
+                       Outcome::image,
+                       nullptr},
         TgaMessageCase{"depth16", {.depth = 16}, Outcome::message, "Unsupported bitdepth"},
-        TgaMessageCase{"absentFile", {.type = 0, .widthLo = 0, .heightLo = 0, .depth = 0},
-                       Outcome::message, "Unsupported bitdepth"},
+        TgaMessageCase{"absentFile",
+                       {.type = 0, .widthLo = 0, .heightLo = 0, .depth = 0},
+                       Outcome::message,
+                       "Unsupported bitdepth"},
         TgaMessageCase{"widthZero", {.widthLo = 0}, Outcome::image, nullptr},
-        TgaMessageCase{"largestWidth", {.widthLo = 0xFF, .widthHi = 0x7F, .heightLo = 1},
-                       Outcome::image, nullptr},
-        TgaMessageCase{"widthBeyond16Bits", {.widthLo = 0, .widthHi = 0x80, .heightLo = 1},
-                       Outcome::refused, nullptr},
-        TgaMessageCase{"heightBeyond16Bits", {.heightLo = 0xFF, .heightHi = 0xFF},
-                       Outcome::refused, nullptr}),
+        TgaMessageCase{"largestWidth",
+                       {.widthLo = 0xFF, .widthHi = 0x7F, .heightLo = 1},
+                       Outcome::image,
+                       nullptr},
+        TgaMessageCase{"widthBeyond16Bits",
+                       {.widthLo = 0, .widthHi = 0x80, .heightLo = 1},
+                       Outcome::refused,
+                       nullptr},
+        TgaMessageCase{
+            "heightBeyond16Bits", {.heightLo = 0xFF, .heightHi = 0xFF}, Outcome::refused, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tga, AbsentFileGetsTheDepthMessage) {
@@ -507,22 +589,45 @@ TEST(Raw, ShortOrAbsentFileIsZeroFilledAndImpossibleSizesAreRefused) {
 TEST(Truncation, EveryPrefixOfEveryFixtureIsReadOrRefused) {
     std::vector<std::pair<char, Bytes>> fixtures;
     fixtures.emplace_back('b', Bmp{.width = 5, .height = 3, .pixels = rows24(5, 3)}.build());
-    fixtures.emplace_back('b', Bmp{.headerSize = 124, .width = 2, .height = -2, .bits = 32,
+    fixtures.emplace_back('b', Bmp{.headerSize = 124,
+                                   .width = 2,
+                                   .height = -2,
+                                   .bits = 32,
                                    .compression = 3,
                                    .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
-                                   .pixels = Bytes(16, 3)}.build());
-    fixtures.emplace_back('b', Bmp{.width = 4, .height = 2, .bits = 8, .compression = 1,
-                                   .palette = kPalette16, .colorsUsed = 16,
-                                   .pixels = {0, 3, 1, 2, 3, 0, 0, 0, 0, 1}}.build());
-    fixtures.emplace_back('b', Bmp{.width = 5, .height = 1, .bits = 4, .compression = 2,
-                                   .palette = kPalette16, .colorsUsed = 16,
-                                   .pixels = {5, 0x12, 0, 1}}.build());
-    fixtures.emplace_back('b', Bmp{.headerSize = 12, .width = 3, .height = 2, .bits = 1,
+                                   .pixels = Bytes(16, 3)}
+                                   .build());
+    fixtures.emplace_back('b', Bmp{.width = 4,
+                                   .height = 2,
+                                   .bits = 8,
+                                   .compression = 1,
+                                   .palette = kPalette16,
+                                   .colorsUsed = 16,
+                                   .pixels = {0, 3, 1, 2, 3, 0, 0, 0, 0, 1}}
+                                   .build());
+    fixtures.emplace_back('b', Bmp{.width = 5,
+                                   .height = 1,
+                                   .bits = 4,
+                                   .compression = 2,
+                                   .palette = kPalette16,
+                                   .colorsUsed = 16,
+                                   .pixels = {5, 0x12, 0, 1}}
+                                   .build());
+    fixtures.emplace_back('b', Bmp{.headerSize = 12,
+                                   .width = 3,
+                                   .height = 2,
+                                   .bits = 1,
                                    .palette = {kPalette16[0], kPalette16[1]},
-                                   .pixels = Bytes(8, 0xA0)}.build());
+                                   .pixels = Bytes(8, 0xA0)}
+                                   .build());
     fixtures.emplace_back('t', Tga{.type = 10, .depth = 32, .body = rle(canonical(4), 4)}.build());
-    fixtures.emplace_back('t', Tga{.idLength = 2, .mapType = 1, .mapLength = 2, .mapBits = 15,
-                                   .descriptor = 0x30, .body = Bytes(6 + 18, 1)}.build());
+    fixtures.emplace_back('t', Tga{.idLength = 2,
+                                   .mapType = 1,
+                                   .mapLength = 2,
+                                   .mapBits = 15,
+                                   .descriptor = 0x30,
+                                   .body = Bytes(6 + 18, 1)}
+                                   .build());
     for (const auto& [kind, file] : fixtures) {
         for (std::size_t n = 0; n <= file.size(); ++n) {
             const std::span<const std::uint8_t> prefix(file.data(), n);

@@ -1,8 +1,9 @@
 // cTexture observed through GL state on a real context: names, filters, component counts, the
 // uploads of odd widths, and what unloading deletes.
+#include "texture/texture.h"
+
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,7 +13,6 @@
 
 #include "fake_platform.h"
 #include "headless_gl.h"
-#include "texture/texture.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ protected:
 
     vtest::FakeScope scope;
     vtest::ScopedContext gl;
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("vermicor-texture-" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vermicor-texture-" + std::to_string(::getpid()));
     int files = 0;
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -78,9 +78,8 @@ TEST_F(Texture, BuildsNearestLinearAndMipmappedTextures) {
     t.loadTexture(raw(4, 4), cTexture::kRaw, 4, 4);
     EXPECT_EQ(t.getFilter(), 2);
     EXPECT_EQ(bound(), static_cast<GLint>(t.textureNames()[2])) << "texture 2 is left bound";
-    const GLint expected[3][2] = {{GL_NEAREST, GL_NEAREST},
-                                  {GL_LINEAR, GL_LINEAR},
-                                  {GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST}};
+    const GLint expected[3][2] = {
+        {GL_NEAREST, GL_NEAREST}, {GL_LINEAR, GL_LINEAR}, {GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST}};
     for (int f = 0; f < 3; ++f) {
         t.setFilter(f);
         t.useTexture();
@@ -130,7 +129,8 @@ TEST_F(Texture, OddWidthsUploadRowsExactlyAsTheBufferHoldsThem) {
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, px.data());
         for (std::size_t i = 0; i < px.size(); ++i) {
-            ASSERT_EQ(px[i], static_cast<std::uint8_t>(i + 1)) << "width " << width << " byte " << i;
+            ASSERT_EQ(px[i], static_cast<std::uint8_t>(i + 1))
+                << "width " << width << " byte " << i;
         }
         GLint alignment = 0;
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
@@ -151,11 +151,13 @@ TEST_F(Texture, SecondLoadKeepsTheFirstTexturesAndUnloadDeletesOnlyTheLatest) {
     const auto first = t.textureNames();
     t.loadTexture(raw(2, 2), cTexture::kRaw, 2, 2);
     const auto second = t.textureNames();
-    for (int i = 0; i < 3; ++i) EXPECT_NE(first[static_cast<std::size_t>(i)], second[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(first[static_cast<std::size_t>(i)], second[static_cast<std::size_t>(i)]);
     t.unloadTexture();
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(glIsTexture(first[static_cast<std::size_t>(i)])) << "first load, texture " << i;
-        EXPECT_FALSE(glIsTexture(second[static_cast<std::size_t>(i)])) << "second load, texture " << i;
+        EXPECT_FALSE(glIsTexture(second[static_cast<std::size_t>(i)]))
+            << "second load, texture " << i;
     }
     t.unloadTexture();  // again: names that no longer exist, which GL ignores
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

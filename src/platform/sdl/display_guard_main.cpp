@@ -34,8 +34,8 @@ bool restore(Display* dpy, int width, int height) {
         XRROutputInfo* out = XRRGetOutputInfo(dpy, res, res->outputs[o]);
         if (out == nullptr) continue;
         XRRCrtcInfo* crtc = out->crtc != 0 ? XRRGetCrtcInfo(dpy, res, out->crtc) : nullptr;
-        if (crtc != nullptr && (static_cast<int>(crtc->width) != width ||
-                                static_cast<int>(crtc->height) != height)) {
+        if (crtc != nullptr &&
+            (static_cast<int>(crtc->width) != width || static_cast<int>(crtc->height) != height)) {
             RRMode mode = 0;
             for (int m = 0; m < out->nmode && mode == 0; ++m) {
                 for (int k = 0; k < res->nmode; ++k) {
@@ -47,9 +47,9 @@ bool restore(Display* dpy, int width, int height) {
                     }
                 }
             }
-            ok = mode != 0 && XRRSetCrtcConfig(dpy, res, out->crtc, CurrentTime, crtc->x, crtc->y,
-                                               mode, crtc->rotation, crtc->outputs,
-                                               crtc->noutput) == Success;
+            ok = mode != 0 &&
+                 XRRSetCrtcConfig(dpy, res, out->crtc, CurrentTime, crtc->x, crtc->y, mode,
+                                  crtc->rotation, crtc->outputs, crtc->noutput) == Success;
         }
         if (crtc != nullptr) XRRFreeCrtcInfo(crtc);
         XRRFreeOutputInfo(out);

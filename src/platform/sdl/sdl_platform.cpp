@@ -53,7 +53,9 @@ public:
 
     // Creates the SDL window; `gl` asks for a GL-capable one.
     bool create(bool gl);
-    bool hasGl() const { return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL); }
+    bool hasGl() const {
+        return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL);
+    }
     SDL_Window* sdlWindow() const { return window_; }
     std::uint32_t sdlId() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
     Form& form() { return form_; }
@@ -111,9 +113,9 @@ public:
             buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
             buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
         } else {
-            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
-                                    SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                                IDOK, "OK"};
+            buttons[count++] = {
+                SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                IDOK, "OK"};
         }
         Uint32 flags = 0;
         switch (style & 0xF0) {
@@ -123,8 +125,8 @@ public:
             case MB_ICONINFORMATION: flags = SDL_MESSAGEBOX_INFORMATION; break;
             default: break;
         }
-        const SDL_MessageBoxData data{flags, nullptr, title.c_str(), body.c_str(), count, buttons,
-                                      nullptr};
+        const SDL_MessageBoxData data{flags, nullptr, title.c_str(), body.c_str(),
+                                      count, buttons, nullptr};
         int pressed = -1;
         if (SDL_ShowMessageBox(&data, &pressed) != 0) {
             std::replace(body.begin(), body.end(), '\n', ' ');
@@ -285,7 +287,8 @@ public:
     std::int32_t ShowCursor(bool show) override {
         const bool wasVisible = cursorCount_ >= 0;
         cursorCount_ += show ? 1 : -1;
-        if ((cursorCount_ >= 0) != wasVisible) SDL_ShowCursor(cursorCount_ >= 0 ? SDL_ENABLE : SDL_DISABLE);
+        if ((cursorCount_ >= 0) != wasVisible)
+            SDL_ShowCursor(cursorCount_ >= 0 ? SDL_ENABLE : SDL_DISABLE);
         return cursorCount_;
     }
 
