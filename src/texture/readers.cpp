@@ -183,7 +183,6 @@ void putIndex(Image& image, const Palette& palette, std::int64_t x, std::int64_t
 void decodeRle(const Bytes& in, std::uint64_t at, const BmpHeader& h, const Palette& palette,
                Image& image) {
     const bool four = h.compression == BI_RLE4;
-    std::fill(image.pixels.begin(), image.pixels.end(), 0);
     for (std::int64_t y = 0; y < image.height; ++y) {
         for (std::int64_t x = 0; x < image.width; ++x) putIndex(image, palette, x, y, 0);
     }

@@ -264,8 +264,7 @@ public:
                    (!rate || m.refresh_rate == static_cast<int>(mode->dmDisplayFrequency));
         };
         if (sameAs(desktop)) {
-            switched_ = false;
-            for (auto& [id, w] : windows_) w->leaveFullscreen();
+            restoreDisplay();
             return DISP_CHANGE_SUCCESSFUL;
         }
         // The closest depth among the modes of that size (and rate, when named).
