@@ -30,15 +30,26 @@ struct Decoded {
     Outcome outcome = Outcome::refused;
     Image image;
     std::string why;  // message text or refusal reason
+    // With an image: what the user should know about it (a file shorter than its pixel data),
+    // or empty.
+    std::string note;
 };
 
 // The largest pixel buffer the 32-bit arithmetic of the file formats can describe.
 inline constexpr std::size_t kMaxImageBytes = 0x7FFFFFFF;
 
-// Bytes past the end of `file` read as zero. A pixel buffer above `maxBytes` is refused.
-Decoded decodeBmp(std::span<const std::uint8_t> file, std::size_t maxBytes = kMaxImageBytes);
-Decoded decodeTga(std::span<const std::uint8_t> file, std::size_t maxBytes = kMaxImageBytes);
+// What an image may be before anything is allocated for it: its width and height at most
+// `maxSide` (the GL's largest texture), its pixel buffer at most `maxBytes`.
+struct Limits {
+    std::int64_t maxSide = 0x7FFFFFFF;
+    std::size_t maxBytes = kMaxImageBytes;
+};
+
+// Bytes past the end of `file` read as zero (and the image gets a note saying how many were
+// missing). An image beyond `limits` is refused.
+Decoded decodeBmp(std::span<const std::uint8_t> file, const Limits& limits = {});
+Decoded decodeTga(std::span<const std::uint8_t> file, const Limits& limits = {});
 Decoded decodeRaw(std::span<const std::uint8_t> file, std::int32_t width, std::int32_t height,
-                  std::size_t maxBytes = kMaxImageBytes);
+                  const Limits& limits = {});
 
 }  // namespace mVermicor

@@ -13,10 +13,10 @@ namespace mVermicor {
 
 namespace {
 
-// Little-endian reads at any offset; past the end they read zero.
-class Bytes {
+// A file's bytes: little-endian reads at any offset; past the end they read zero.
+class FileView {
 public:
-    explicit Bytes(std::span<const std::uint8_t> file) : file_(file) {}
+    explicit FileView(std::span<const std::uint8_t> file) : file_(file) {}
     std::size_t size() const { return file_.size(); }
     std::uint8_t u8(std::uint64_t at) const { return at < file_.size() ? file_[at] : 0; }
     std::uint16_t u16(std::uint64_t at) const {
@@ -26,15 +26,17 @@ public:
         return std::uint32_t{u16(at)} | (std::uint32_t{u16(at + 2)} << 16);
     }
     std::int32_t i32(std::uint64_t at) const { return static_cast<std::int32_t>(u32(at)); }
-    // Copies `n` bytes from `at`, zero past the end.
-    void copy(std::uint64_t at, std::uint8_t* out, std::size_t n) const {
-        if (n == 0) return;  // `out` may be the null data of an empty buffer
-        std::size_t have = 0;
-        if (at < file_.size()) {
-            have = std::min<std::uint64_t>(n, file_.size() - at);
-            std::memcpy(out, file_.data() + at, have);
-        }
+    // Bytes of the `n` from `at` that the file holds.
+    std::size_t available(std::uint64_t at, std::uint64_t n) const {
+        return at < file_.size() ? static_cast<std::size_t>(std::min(n, file_.size() - at)) : 0;
+    }
+    // Copies `n` bytes from `at`, zero past the end; returns how many came from the file.
+    std::size_t copy(std::uint64_t at, std::uint8_t* out, std::size_t n) const {
+        if (n == 0) return 0;  // `out` may be the null data of an empty buffer
+        const std::size_t have = available(at, n);
+        if (have > 0) std::memcpy(out, file_.data() + at, have);
         std::memset(out + have, 0, n - have);
+        return have;
     }
 
 private:
@@ -55,27 +57,40 @@ Decoded message(std::string text) {
     return d;
 }
 
-Decoded imageOf(Image image) {
+// An image whose pixel data came `have` of `need` bytes from the file (the rest is zero).
+Decoded imageOf(Image image, std::uint64_t have = 0, std::uint64_t need = 0) {
     Decoded d;
     d.outcome = Decoded::Outcome::image;
     d.image = std::move(image);
+    if (have < need) {
+        d.note = "truncated: " + std::to_string(have) + " of " + std::to_string(need) +
+                 " bytes of pixel data";
+    }
     return d;
 }
 
-// Sizes the pixel buffer of a width x height image, or says why it cannot exist.
+std::string sizeText(std::int64_t width, std::int64_t height) {
+    return "image size " + std::to_string(width) + " x " + std::to_string(height);
+}
+
+// Sizes the pixel buffer of a width x height image, or says why it cannot exist. Nothing is
+// allocated for a refused size.
 bool sizeImage(Image& image, std::int64_t width, std::int64_t height, PixelLayout layout,
-               std::size_t maxBytes, std::string& why) {
+               const Limits& limits, std::string& why) {
     if (width < 0 || height < 0) {
-        why =
-            "image size " + std::to_string(width) + " x " + std::to_string(height) + " is negative";
+        why = sizeText(width, height) + " is negative";
+        return false;
+    }
+    if (width > limits.maxSide || height > limits.maxSide) {
+        why = sizeText(width, height) + " exceeds the largest texture side, " +
+              std::to_string(limits.maxSide);
         return false;
     }
     const std::uint64_t bytes = static_cast<std::uint64_t>(width) *
                                 static_cast<std::uint64_t>(height) *
                                 static_cast<std::uint64_t>(bytesPerPixel(layout));
-    if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || bytes > maxBytes) {
-        why = "image size " + std::to_string(width) + " x " + std::to_string(height) +
-              " is too large";
+    if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || bytes > limits.maxBytes) {
+        why = sizeText(width, height) + " is too large";
         return false;
     }
     image.width = static_cast<std::int32_t>(width);
@@ -113,12 +128,13 @@ struct BmpHeader {
     int bitCount = 0;
     std::uint32_t compression = BI_RGB;
     std::uint32_t colorsUsed = 0;
+    std::uint32_t imageBytes = 0;  // biSizeImage: the size of the (compressed) pixel data
     std::uint64_t paletteAt = 0;
     int paletteEntry = 4;  // bytes per palette entry: 3 for the OS/2 core header
     Mask red, green, blue, alpha;
 };
 
-BmpHeader readBmpHeader(const Bytes& in) {
+BmpHeader readBmpHeader(const FileView& in) {
     BmpHeader h;
     h.headerSize = in.u32(14);
     if (h.headerSize == 12) {  // OS/2 core header: 16-bit sizes, 3-byte palette entries
@@ -138,6 +154,7 @@ BmpHeader readBmpHeader(const Bytes& in) {
     h.height = static_cast<std::int32_t>(field32(22));
     h.bitCount = static_cast<std::int16_t>(in.u16(28));
     h.compression = field32(30);
+    h.imageBytes = field32(34);
     h.colorsUsed = field32(46);
     h.paletteAt = 14 + std::uint64_t{std::max<std::uint32_t>(h.headerSize, 40)};
     if (h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS) {
@@ -156,9 +173,10 @@ BmpHeader readBmpHeader(const Bytes& in) {
     return h;
 }
 
-using Palette = std::vector<std::array<std::uint8_t, 3>>;  // blue, green, red
+using Colour = std::array<std::uint8_t, 3>;  // blue, green, red
+using Palette = std::vector<Colour>;
 
-Palette readPalette(const Bytes& in, const BmpHeader& h, std::uint64_t entries) {
+Palette readPalette(const FileView& in, const BmpHeader& h, std::uint64_t entries) {
     Palette palette(std::size_t{1} << (h.bitCount <= 8 ? h.bitCount : 0), {0, 0, 0});
     const std::uint64_t n = std::min<std::uint64_t>(entries, palette.size());
     for (std::uint64_t i = 0; i < n; ++i) {
@@ -168,19 +186,27 @@ Palette readPalette(const Bytes& in, const BmpHeader& h, std::uint64_t entries) 
     return palette;
 }
 
+const Colour& colourOf(const Palette& palette, unsigned index) {
+    static constexpr Colour black{};
+    return index < palette.size() ? palette[index] : black;
+}
+
+// Index `i` of a run of 4-bit indices packed two to a byte, high nibble first.
+unsigned nibble(unsigned byte, unsigned i) {
+    return i % 2 == 0 ? byte >> 4 : byte & 15;
+}
+
 void putIndex(Image& image, const Palette& palette, std::int64_t x, std::int64_t y,
               unsigned index) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
-    const auto& c = index < palette.size() ? palette[index] : std::array<std::uint8_t, 3>{};
-    std::uint8_t* p = &image.pixels[static_cast<std::size_t>((y * image.width + x) * 3)];
-    p[0] = c[0];
-    p[1] = c[1];
-    p[2] = c[2];
+    const Colour& c = colourOf(palette, index);
+    std::memcpy(&image.pixels[static_cast<std::size_t>((y * image.width + x) * 3)], c.data(), 3);
 }
 
 // RLE4/RLE8: runs and absolute blocks, with end-of-line, end-of-bitmap and delta escapes.
-// Pixels the data never reaches keep palette entry 0.
-void decodeRle(const Bytes& in, std::uint64_t at, const BmpHeader& h, const Palette& palette,
+// Pixels the data never reaches keep palette entry 0. Returns false when the data ran out
+// before the image was complete.
+bool decodeRle(const FileView& in, std::uint64_t at, const BmpHeader& h, const Palette& palette,
                Image& image) {
     const bool four = h.compression == BI_RLE4;
     for (std::int64_t y = 0; y < image.height; ++y) {
@@ -188,13 +214,13 @@ void decodeRle(const Bytes& in, std::uint64_t at, const BmpHeader& h, const Pale
     }
     std::int64_t x = 0, y = 0;
     const std::uint64_t end = in.size();
-    while (at + 1 < end && y < image.height) {
+    while (y < image.height) {
+        if (at + 1 >= end) return false;
         const unsigned count = in.u8(at), value = in.u8(at + 1);
         at += 2;
         if (count > 0) {
             for (unsigned i = 0; i < count; ++i, ++x) {
-                const unsigned index = four ? ((i % 2 == 0) ? value >> 4 : value & 15) : value;
-                putIndex(image, palette, x, y, index);
+                putIndex(image, palette, x, y, four ? nibble(value, i) : value);
             }
         } else if (value == 0) {
             x = 0;
@@ -210,33 +236,15 @@ void decodeRle(const Bytes& in, std::uint64_t at, const BmpHeader& h, const Pale
             const std::uint64_t bytes = four ? (n + 1) / 2 : n;
             for (unsigned i = 0; i < n; ++i, ++x) {
                 const unsigned b = in.u8(at + (four ? i / 2 : i));
-                const unsigned index = four ? ((i % 2 == 0) ? b >> 4 : b & 15) : b;
-                putIndex(image, palette, x, y, index);
+                putIndex(image, palette, x, y, four ? nibble(b, i) : b);
             }
             at += (bytes + 1) & ~std::uint64_t{1};  // absolute blocks end on a 16-bit boundary
         }
     }
+    return true;
 }
 
-}  // namespace
-
-namespace {
-Decoded decodeBmpFields(const Bytes& in, std::size_t maxBytes);
-}  // namespace
-
-Decoded decodeBmp(std::span<const std::uint8_t> file, std::size_t maxBytes) {
-    // No signature test: the fields decide. A refusal of a file that is not a BMP at all (a PNG
-    // renamed, say) says so, since its "bit count" would mean nothing to the user.
-    const Bytes in(file);
-    Decoded d = decodeBmpFields(in, maxBytes);
-    if (d.outcome == Decoded::Outcome::refused && (in.u8(0) != 'B' || in.u8(1) != 'M')) {
-        d.why = "not a BMP file (" + d.why + ")";
-    }
-    return d;
-}
-
-namespace {
-Decoded decodeBmpFields(const Bytes& in, std::size_t maxBytes) {
+Decoded decodeBmpFields(const FileView& in, const Limits& limits) {
     const BmpHeader h = readBmpHeader(in);
     const bool topDown = h.height < 0;
     const std::int64_t height = topDown ? -h.height : h.height;
@@ -267,7 +275,7 @@ Decoded decodeBmpFields(const Bytes& in, std::size_t maxBytes) {
                       std::to_string(bits) + " bits per pixel is not supported");
     }
     if (rle && topDown) return refuse("a run-length encoded image cannot be top-down");
-    if (!sizeImage(image, h.width, height, layout, maxBytes, why)) return refuse(why);
+    if (!sizeImage(image, h.width, height, layout, limits, why)) return refuse(why);
 
     // The palette has biClrUsed entries (all 2^bits when 0), but never reaches past a pixel
     // offset that lies after the headers: writers of the old OS/2 header shorten it so.
@@ -285,16 +293,20 @@ Decoded decodeBmpFields(const Bytes& in, std::size_t maxBytes) {
 
     const Palette palette = paletted ? readPalette(in, h, paletteEntries) : Palette{};
     if (rle) {
-        decodeRle(in, pixelsAt, h, palette, image);
-        return imageOf(std::move(image));
+        // Only the header knows how long the encoded data should be.
+        const bool complete = decodeRle(in, pixelsAt, h, palette, image);
+        const std::size_t have = in.available(pixelsAt, h.imageBytes);
+        const std::uint64_t need = complete ? 0 : h.imageBytes;
+        return imageOf(std::move(image), have, need);
     }
 
     const std::uint64_t rowBytes = (static_cast<std::uint64_t>(h.width) * bits + 7) / 8;
     const std::uint64_t stride = (rowBytes + 3) & ~std::uint64_t{3};
     const std::size_t outRow = static_cast<std::size_t>(h.width) * bytesPerPixel(layout);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
+    std::uint64_t have = 0;
     for (std::int64_t r = 0; r < height; ++r) {
-        in.copy(pixelsAt + static_cast<std::uint64_t>(r) * stride, row.data(), row.size());
+        have += in.copy(pixelsAt + static_cast<std::uint64_t>(r) * stride, row.data(), row.size());
         const std::int64_t y = topDown ? height - 1 - r : r;
         std::uint8_t* out = &image.pixels[static_cast<std::size_t>(y) * outRow];
         if (bits == 24 || (bits == 32 && !fields)) {
@@ -304,14 +316,12 @@ Decoded decodeBmpFields(const Bytes& in, std::size_t maxBytes) {
                 const std::uint64_t bit = static_cast<std::uint64_t>(x) * bits;
                 const unsigned byte = row[static_cast<std::size_t>(bit / 8)];
                 const unsigned index = (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-                const auto& c =
-                    index < palette.size() ? palette[index] : std::array<std::uint8_t, 3>{};
-                std::memcpy(out + x * 3, c.data(), 3);
+                std::memcpy(out + x * 3, colourOf(palette, index).data(), 3);
             }
         } else {
-            const int in_bpp = bits / 8;
+            const int bytesIn = bits / 8;
             for (std::int64_t x = 0; x < h.width; ++x) {
-                const std::uint8_t* p = row.data() + x * in_bpp;
+                const std::uint8_t* p = row.data() + x * bytesIn;
                 const std::uint32_t v =
                     bits == 16 ? std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8)
                                : std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) |
@@ -324,14 +334,27 @@ Decoded decodeBmpFields(const Bytes& in, std::size_t maxBytes) {
             }
         }
     }
-    return imageOf(std::move(image));
+    // Row padding is not pixel data: a file may end right after the last pixel.
+    return imageOf(std::move(image), have, static_cast<std::uint64_t>(height) * rowBytes);
 }
+
 }  // namespace
+
+Decoded decodeBmp(std::span<const std::uint8_t> file, const Limits& limits) {
+    // No signature test: the fields decide. A refusal of a file that is not a BMP at all (a PNG
+    // renamed, say) says so, since its "bit count" would mean nothing to the user.
+    const FileView in(file);
+    Decoded d = decodeBmpFields(in, limits);
+    if (d.outcome == Decoded::Outcome::refused && (in.u8(0) != 'B' || in.u8(1) != 'M')) {
+        d.why = "not a BMP file (" + d.why + ")";
+    }
+    return d;
+}
 
 // ---------------------------------------------------------------- TGA
 
-Decoded decodeTga(std::span<const std::uint8_t> file, std::size_t maxBytes) {
-    const Bytes in(file);
+Decoded decodeTga(std::span<const std::uint8_t> file, const Limits& limits) {
+    const FileView in(file);
     const unsigned idLength = in.u8(0), colorMapType = in.u8(1), imageType = in.u8(2);
     const unsigned mapLength = in.u16(5), mapEntryBits = in.u8(7);
     const unsigned widthLo = in.u8(12), widthHi = in.u8(13), heightLo = in.u8(14),
@@ -341,16 +364,13 @@ Decoded decodeTga(std::span<const std::uint8_t> file, std::size_t maxBytes) {
     // Sizes are 16-bit signed: a high byte of 128 or more has no width.
     const std::int64_t width = widthLo + 256 * std::int64_t{widthHi};
     const std::int64_t height = heightLo + 256 * std::int64_t{heightHi};
-    if (width > 0x7FFF || height > 0x7FFF) {
-        return refuse("image size " + std::to_string(width) + " x " + std::to_string(height) +
-                      " is too large");
-    }
+    if (width > 0x7FFF || height > 0x7FFF) return refuse(sizeText(width, height) + " is too large");
     if (depth != 32 && depth != 24) return message("Unsupported bitdepth");
 
     Image image;
     std::string why;
     const PixelLayout layout = depth == 32 ? PixelLayout::bgra : PixelLayout::bgr;
-    if (!sizeImage(image, width, height, layout, maxBytes, why)) return refuse(why);
+    if (!sizeImage(image, width, height, layout, limits, why)) return refuse(why);
     image.alpha = depth == 32;
 
     // The pixels follow the ID field and, when there is one, the colour map.
@@ -359,18 +379,20 @@ Decoded decodeTga(std::span<const std::uint8_t> file, std::size_t maxBytes) {
 
     const std::size_t bpp = depth / 8;
     const std::size_t count = static_cast<std::size_t>(width * height);
+    const std::size_t need = count * bpp;
     // Descriptor bit 5: top row first; bit 4: right to left. The image goes out bottom row
     // first, left to right; pixels already in that order are read straight into it.
     const bool topFirst = (descriptor & 0x20) != 0, rightToLeft = (descriptor & 0x10) != 0;
     const bool inOrder = !topFirst && !rightToLeft;
     if (imageType != 10 && inOrder) {
-        in.copy(at, image.pixels.data(), image.pixels.size());
-        return imageOf(std::move(image));
+        const std::size_t have = in.copy(at, image.pixels.data(), need);
+        return imageOf(std::move(image), have, need);
     }
 
     std::vector<std::uint8_t> decoded;  // pixels in the file's order
     std::vector<std::uint8_t>& stored = inOrder ? image.pixels : decoded;
-    stored.resize(count * bpp);
+    stored.resize(need);
+    std::size_t have = 0;  // bytes of decoded pixels the file gave
     if (imageType == 10) {
         std::size_t done = 0;
         while (done < count && at < in.size()) {
@@ -378,43 +400,47 @@ Decoded decodeTga(std::span<const std::uint8_t> file, std::size_t maxBytes) {
             const std::size_t n = std::min<std::size_t>((packet & 0x7F) + 1, count - done);
             if (packet & 0x80) {
                 std::uint8_t pixel[4];
-                in.copy(at, pixel, bpp);
+                const std::size_t got = in.copy(at, pixel, bpp);
                 at += bpp;
                 for (std::size_t i = 0; i < n; ++i)
                     std::memcpy(&stored[(done + i) * bpp], pixel, bpp);
+                have += got == bpp ? n * bpp : got;
             } else {
-                in.copy(at, &stored[done * bpp], n * bpp);
+                have += in.copy(at, &stored[done * bpp], n * bpp);
                 at += ((packet & 0x7F) + 1) * std::uint64_t{bpp};
             }
             done += n;
         }
     } else {
-        in.copy(at, stored.data(), stored.size());
+        have = in.copy(at, stored.data(), stored.size());
     }
-    if (inOrder) return imageOf(std::move(image));
 
-    const auto w = static_cast<std::size_t>(width), hgt = static_cast<std::size_t>(height);
-    for (std::size_t y = 0; y < hgt; ++y) {
-        const std::size_t srcRow = topFirst ? hgt - 1 - y : y;
-        for (std::size_t x = 0; x < w; ++x) {
-            const std::size_t srcX = rightToLeft ? w - 1 - x : x;
-            std::memcpy(&image.pixels[(y * w + x) * bpp], &stored[(srcRow * w + srcX) * bpp], bpp);
+    if (!inOrder) {
+        const auto w = static_cast<std::size_t>(width), rows = static_cast<std::size_t>(height);
+        for (std::size_t y = 0; y < rows; ++y) {
+            const std::size_t srcRow = topFirst ? rows - 1 - y : y;
+            for (std::size_t x = 0; x < w; ++x) {
+                const std::size_t srcX = rightToLeft ? w - 1 - x : x;
+                std::memcpy(&image.pixels[(y * w + x) * bpp], &stored[(srcRow * w + srcX) * bpp],
+                            bpp);
+            }
         }
     }
-    return imageOf(std::move(image));
+    return imageOf(std::move(image), have, need);
 }
 
 // ---------------------------------------------------------------- RAW
 
 Decoded decodeRaw(std::span<const std::uint8_t> file, std::int32_t width, std::int32_t height,
-                  std::size_t maxBytes) {
-    const Bytes in(file);
+                  const Limits& limits) {
+    const FileView in(file);
     Image image;
     std::string why;
-    if (!sizeImage(image, width, height, PixelLayout::rgba, maxBytes, why)) return refuse(why);
+    if (!sizeImage(image, width, height, PixelLayout::rgba, limits, why)) return refuse(why);
     image.alpha = true;
-    in.copy(0, image.pixels.data(), image.pixels.size());
-    return imageOf(std::move(image));
+    const std::size_t need = image.pixels.size();
+    const std::size_t have = in.copy(0, image.pixels.data(), need);
+    return imageOf(std::move(image), have, need);
 }
 
 }  // namespace mVermicor

@@ -15,25 +15,42 @@ namespace mVermicor {
 
 namespace {
 
+struct FileBytes {
+    std::vector<std::uint8_t> bytes;
+    bool read = false;  // false: the file could not be read, and the user has been told
+};
+
 // Reads a whole file. A file that cannot be opened or read reads as empty, and the user learns
 // why on stderr.
-std::vector<std::uint8_t> readFile(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
+FileBytes readFile(const std::string& path) {
+    FileBytes file;
+    std::vector<std::uint8_t>& bytes = file.bytes;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
         std::fprintf(stderr, "vermicor: %s: %s\n", path.c_str(), std::strerror(errno));
-        return bytes;
+        return file;
     }
     std::uint8_t chunk[1 << 16];
     std::size_t n = 0;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
         bytes.insert(bytes.end(), chunk, chunk + n);
-    if (std::ferror(f)) {
+    file.read = !std::ferror(f);
+    if (!file.read) {
         std::fprintf(stderr, "vermicor: %s: %s\n", path.c_str(), std::strerror(errno));
         bytes.clear();
     }
     std::fclose(f);
-    return bytes;
+    return file;
+}
+
+// What the current context can hold: an image with a side beyond GL_MAX_TEXTURE_SIZE could only
+// fail to upload, so it is refused before anything is allocated for it.
+Limits textureLimits() {
+    Limits limits;
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    if (maxSide > 0) limits.maxSide = maxSide;
+    return limits;
 }
 
 GLenum glFormat(PixelLayout layout) {
@@ -83,20 +100,29 @@ void cTexture::unloadTexture() {
 
 void cTexture::loadRawTexture(const std::string& Filename, std::int32_t Width,
                               std::int32_t Height) {
-    accept(Filename, decodeRaw(readFile(Filename), Width, Height));
+    const FileBytes file = readFile(Filename);
+    accept(Filename, decodeRaw(file.bytes, Width, Height, textureLimits()), file.read);
 }
 
 void cTexture::loadBmpTexture(const std::string& Filename) {
-    accept(Filename, decodeBmp(readFile(Filename)));
+    const FileBytes file = readFile(Filename);
+    accept(Filename, decodeBmp(file.bytes, textureLimits()), file.read);
 }
 
 void cTexture::loadTgaTexture(const std::string& Filename) {
-    accept(Filename, decodeTga(readFile(Filename)));
+    const FileBytes file = readFile(Filename);
+    accept(Filename, decodeTga(file.bytes, textureLimits()), file.read);
 }
 
-void cTexture::accept(const std::string& Filename, const Decoded& decoded) {
+void cTexture::accept(const std::string& Filename, const Decoded& decoded, bool fileRead) {
     switch (decoded.outcome) {
-        case Decoded::Outcome::image: createTextures(decoded.image); break;
+        case Decoded::Outcome::image:
+            // A file that could not be read at all has been named already.
+            if (fileRead && !decoded.note.empty()) {
+                std::fprintf(stderr, "vermicor: %s: %s\n", Filename.c_str(), decoded.note.c_str());
+            }
+            createTextures(decoded.image);
+            break;
         case Decoded::Outcome::message:
             platform::toolkit().msgBox(decoded.why, platform::MB_OK);
             break;

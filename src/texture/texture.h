@@ -35,9 +35,10 @@ private:
     void loadRawTexture(const std::string& Filename, std::int32_t Width, std::int32_t Height);
     void loadBmpTexture(const std::string& Filename);
     void loadTgaTexture(const std::string& Filename);
-    // Hands a reader's outcome on: the image to createTextures, a message to a message box, a
-    // refusal to stderr.
-    void accept(const std::string& Filename, const Decoded& decoded);
+    // Hands a reader's outcome on: the image to createTextures (its note, if any, to stderr), a
+    // message to a message box, a refusal to stderr. `fileRead` is false when the file could
+    // not be read and the user has been told so already.
+    void accept(const std::string& Filename, const Decoded& decoded, bool fileRead);
     void createTextures(const Image& image);
 
     std::array<std::uint32_t, 3> textures{};  // 0 nearest, 1 linear, 2 mipmapped

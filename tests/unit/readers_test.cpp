@@ -512,15 +512,20 @@ struct TgaMessageCase {
     Tga tga;
     Outcome outcome;
     const char* why;
+    std::int32_t width = -1;  // the image's width, when it matters
 };
 
 class TgaTests : public ::testing::TestWithParam<TgaMessageCase> {};
 
 TEST_P(TgaTests, TypeDepthAndSizeTestsDecide) {
-    const Decoded d = decodeTga(GetParam().tga.build());
-    EXPECT_EQ(d.outcome, GetParam().outcome) << d.why;
-    if (GetParam().why != nullptr) {
-        EXPECT_EQ(d.why, GetParam().why);
+    const auto& c = GetParam();
+    const Decoded d = decodeTga(c.tga.build());
+    EXPECT_EQ(d.outcome, c.outcome) << d.why;
+    if (c.why != nullptr) {
+        EXPECT_EQ(d.why, c.why);
+    }
+    if (c.width >= 0) {
+        EXPECT_EQ(d.image.width, c.width);
     }
 }
 
@@ -538,15 +543,16 @@ INSTANTIATE_TEST_SUITE_P(
                        Outcome::image,
                        nullptr},
         TgaMessageCase{"depth16", {.depth = 16}, Outcome::message, "Unsupported bitdepth"},
-        TgaMessageCase{"absentFile",
+        TgaMessageCase{"absentFile",  // every header byte zero, as an empty file reads
                        {.type = 0, .widthLo = 0, .heightLo = 0, .depth = 0},
                        Outcome::message,
                        "Unsupported bitdepth"},
-        TgaMessageCase{"widthZero", {.widthLo = 0}, Outcome::image, nullptr},
+        TgaMessageCase{"widthZero", {.widthLo = 0}, Outcome::image, nullptr, 0},
         TgaMessageCase{"largestWidth",
                        {.widthLo = 0xFF, .widthHi = 0x7F, .heightLo = 1},
                        Outcome::image,
-                       nullptr},
+                       nullptr,
+                       32767},
         TgaMessageCase{"widthBeyond16Bits",
                        {.widthLo = 0, .widthHi = 0x80, .heightLo = 1},
                        Outcome::refused,
@@ -555,14 +561,9 @@ INSTANTIATE_TEST_SUITE_P(
             "heightBeyond16Bits", {.heightLo = 0xFF, .heightHi = 0xFF}, Outcome::refused, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Tga, AbsentFileGetsTheDepthMessage) {
+TEST(Tga, AnEmptyFileGetsTheDepthMessage) {
     EXPECT_EQ(decodeTga({}).outcome, Outcome::message);
     EXPECT_EQ(decodeTga({}).why, "Unsupported bitdepth");
-}
-
-TEST(Tga, LargestWidthGivesThatWidth) {
-    Tga tga{.widthLo = 0xFF, .widthHi = 0x7F, .heightLo = 1};
-    EXPECT_EQ(decodedImage(decodeTga(tga.build())).width, 32767);
 }
 
 // ---------------------------------------------------------------- RAW
@@ -582,6 +583,110 @@ TEST(Raw, ShortOrAbsentFileIsZeroFilledAndImpossibleSizesAreRefused) {
     EXPECT_EQ(decodeRaw({}, -1, 4).outcome, Outcome::refused);
     EXPECT_EQ(decodeRaw({}, 4, -1).outcome, Outcome::refused);
     EXPECT_EQ(decodeRaw({}, 40000, 40000).outcome, Outcome::refused);
+}
+
+// ---------------------------------------------------------------- limits and short files
+
+struct LimitCase {
+    const char* name;
+    char kind;  // b, t, r
+    Bytes file;
+    std::int32_t width = 0, height = 0;  // RAW only
+};
+
+class Limited : public ::testing::TestWithParam<LimitCase> {};
+
+Decoded decodeAs(const LimitCase& c, const Limits& limits = {}) {
+    switch (c.kind) {
+        case 'b': return decodeBmp(c.file, limits);
+        case 't': return decodeTga(c.file, limits);
+        default: return decodeRaw(c.file, c.width, c.height, limits);
+    }
+}
+
+// A header alone that claims a size beyond the largest texture side: refused with the size and
+// the limit named, before any pixel buffer exists.
+TEST_P(Limited, ASideBeyondTheLargestTextureIsRefusedBeforeAnyAllocation) {
+    const Decoded d = decodeAs(GetParam(), Limits{.maxSide = 16384});
+    EXPECT_EQ(d.outcome, Outcome::refused);
+    EXPECT_NE(d.why.find("16385"), std::string::npos) << d.why;
+    EXPECT_NE(d.why.find("16384"), std::string::npos) << d.why;
+    EXPECT_TRUE(d.image.pixels.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Limited,
+    ::testing::Values(LimitCase{"bmpWidth", 'b', Bmp{.width = 16385, .height = 2}.build()},
+                      LimitCase{"bmpTopDownHeight", 'b', Bmp{.width = 2, .height = -16385}.build()},
+                      LimitCase{"tgaHeight", 't', Tga{.heightLo = 0x01, .heightHi = 0x40}.build()},
+                      LimitCase{"raw", 'r', {}, 16385, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Limits, ASideAtTheLimitIsRead) {
+    EXPECT_EQ(decodeRaw({}, 16, 1, Limits{.maxSide = 16}).outcome, Outcome::image);
+    EXPECT_EQ(decodeRaw({}, 17, 1, Limits{.maxSide = 16}).outcome, Outcome::refused);
+}
+
+struct ShortCase {
+    const char* name;
+    char kind;
+    Bytes file;
+    std::int32_t width, height;  // RAW only
+    const char* note;            // "" for a complete file
+};
+
+class ShortFiles : public ::testing::TestWithParam<ShortCase> {};
+
+// A file that ends before its pixel data still loads, missing bytes zero, and says how much was
+// missing; a complete file says nothing.
+TEST_P(ShortFiles, SayHowMuchPixelDataWasMissing) {
+    const auto& c = GetParam();
+    const Decoded d = decodeAs(LimitCase{c.name, c.kind, c.file, c.width, c.height});
+    EXPECT_EQ(d.outcome, Outcome::image) << d.why;
+    EXPECT_EQ(d.note, c.note);
+}
+
+Bytes cut(Bytes b, std::size_t n) {
+    b.resize(b.size() - n);
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortFiles,
+    ::testing::Values(
+        ShortCase{"bmpComplete", 'b', Bmp{.width = 3, .height = 2, .pixels = rows24(3, 2)}.build(),
+                  0, 0, ""},
+        // Two rows of 9 pixel bytes, each padded to 12: the last row's padding is not needed.
+        ShortCase{"bmpWithoutTheLastPadding", 'b',
+                  cut(Bmp{.width = 3, .height = 2, .pixels = rows24(3, 2)}.build(), 3), 0, 0, ""},
+        ShortCase{"bmpShort", 'b',
+                  cut(Bmp{.width = 3, .height = 2, .pixels = rows24(3, 2)}.build(), 5), 0, 0,
+                  "truncated: 16 of 18 bytes of pixel data"},
+        ShortCase{"bmpHeaderOnly", 'b', Bmp{.width = 100, .height = 100}.build(), 0, 0,
+                  "truncated: 0 of 30000 bytes of pixel data"},
+        ShortCase{"tgaShort", 't', Tga{.body = Bytes(10, 1)}.build(), 0, 0,
+                  "truncated: 10 of 18 bytes of pixel data"},
+        ShortCase{"tgaTopDownShort", 't', Tga{.descriptor = 0x20, .body = Bytes(10, 1)}.build(), 0,
+                  0, "truncated: 10 of 18 bytes of pixel data"},
+        ShortCase{"tgaRleShort", 't', Tga{.type = 10, .body = {0x81, 1, 2, 3}}.build(), 0, 0,
+                  "truncated: 6 of 18 bytes of pixel data"},
+        ShortCase{"tgaRleComplete", 't', Tga{.type = 10, .body = rle(canonical(3), 3)}.build(), 0,
+                  0, ""},
+        ShortCase{"rawShort", 'r', Bytes(5, 1), 2, 1, "truncated: 5 of 8 bytes of pixel data"},
+        ShortCase{"rawComplete", 'r', Bytes(8, 1), 2, 1, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShortFiles, AnRleBitmapCutBeforeItsEndSaysSoAndOneWithItsEndMarkerDoesNot) {
+    Bmp bmp{.width = 4,
+            .height = 2,
+            .bits = 8,
+            .compression = 1,
+            .palette = kPalette16,
+            .colorsUsed = 16,
+            .pixels = {4, 3, 0, 0, 4, 5, 0, 1}};
+    EXPECT_EQ(decodeBmp(bmp.build()).note, "");
+    // The header's biSizeImage says 8 bytes; the file ends after 4.
+    EXPECT_EQ(decodeBmp(cut(bmp.build(), 4)).note, "truncated: 4 of 8 bytes of pixel data");
 }
 
 // ---------------------------------------------------------------- truncation

@@ -40,6 +40,29 @@ protected:
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
         return path.string();
     }
+    // Bytes written as given.
+    std::string file(const std::vector<std::uint8_t>& bytes, const char* ext) {
+        const auto path = dir / ("img" + std::to_string(files++) + ext);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+        return path.string();
+    }
+    // The 54 bytes of a 24-bit BMP's headers claiming width x height, and no pixels.
+    static std::vector<std::uint8_t> bmpHeader(std::int32_t width, std::int32_t height) {
+        std::vector<std::uint8_t> b(54);
+        const auto put = [&](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        };
+        b[0] = 'B';
+        b[1] = 'M';
+        put(10, 54);
+        put(14, 40);
+        put(18, static_cast<std::uint32_t>(width));
+        put(22, static_cast<std::uint32_t>(height));
+        b[26] = 1;
+        b[28] = 24;
+        return b;
+    }
     static GLint bound() {
         GLint name = -1;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
@@ -136,6 +159,39 @@ TEST_F(Texture, OddWidthsUploadRowsExactlyAsTheBufferHoldsThem) {
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
         EXPECT_EQ(alignment, 4) << "the unpack alignment is put back";
     }
+}
+
+// A 54-byte file claiming 26000 x 26000 pixels: no GL can hold that texture, so nothing is
+// allocated or built, and the user is told which file, its size and the limit.
+TEST_F(Texture, AnImageLargerThanTheGlCanHoldIsRefusedAndNamed) {
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    ASSERT_LT(maxSide, 26000);
+    const std::string path = file(bmpHeader(26000, 26000), ".bmp");
+    cTexture t;
+    testing::internal::CaptureStderr();
+    t.loadTexture(path, cTexture::kBmp);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "vermicor: " + path + ": image size 26000 x 26000 exceeds the largest " +
+                       "texture side, " + std::to_string(maxSide) + "\n");
+    EXPECT_EQ(t.textureNames(), (std::array<std::uint32_t, 3>{0, 0, 0})) << "no textures built";
+    EXPECT_EQ(t.getFilter(), 2);
+}
+
+TEST_F(Texture, AShortFileLoadsWithOneLineSayingHowMuchWasMissing) {
+    const std::string path = file(bmpHeader(4, 2), ".bmp");
+    cTexture t;
+    testing::internal::CaptureStderr();
+    t.loadTexture(path, cTexture::kBmp);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vermicor: " + path + ": truncated: 0 of 24 bytes of pixel data\n");
+    EXPECT_NE(t.textureNames()[0], 0u) << "the picture still loads, black";
+
+    testing::internal::CaptureStderr();
+    t.loadTexture(dir / "absent.raw", cTexture::kRaw, 2, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vermicor: " + (dir / "absent.raw").string() + ": No such file or directory\n")
+        << "an absent file is named once, not also as truncated";
 }
 
 TEST_F(Texture, EmptyImageStillGeneratesThreeNames) {
