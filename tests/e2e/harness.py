@@ -6,6 +6,7 @@ import ctypes
 import io
 import os
 import re
+import resource
 import shutil
 import subprocess
 import tempfile
@@ -117,6 +118,15 @@ class XServer:
             self.run("xdotool", "keydown", k)
             time.sleep(hold)
             self.run("xdotool", "keyup", k)
+
+    def hold(self, wid, key, until, timeout):
+        """Holds a key down until `until()` is true (or `timeout` seconds pass), as a person
+        holds a key until the program reacts; returns what `until` last gave."""
+        self.keydown(wid, key)
+        try:
+            return wait_for(until, timeout, 0.1)
+        finally:
+            self.keyup(key)
 
     def keydown(self, wid, key):
         self.run("xdotool", "windowfocus", "--sync", wid)
@@ -251,8 +261,10 @@ class Demo:
         run_env.setdefault("LP_NUM_THREADS", "2")
         if env:
             run_env.update(env)
+        # No core dumps: how long writing one takes is the machine's business, not the demo's.
+        no_core = lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         self.proc = subprocess.Popen([binary], env=run_env, stdin=subprocess.DEVNULL,
-                                     stdout=self.out, stderr=self.err)
+                                     stdout=self.out, stderr=self.err, preexec_fn=no_core)
 
     def wait(self, timeout=10.0):
         return self.proc.wait(timeout)

@@ -1,11 +1,13 @@
 """The real display-mode switch under Xorg with the dummy driver: Yes at start-up switches the
 server to 640x480 with the window covering it, F1 toggles back and forth, and the desktop mode
-(1024x768) comes back on every end of the process: Escape, SIGTERM, SIGSEGV, and SIGKILL (by
-the guard process). Skipped (77) where Xorg cannot be started as root.
+(1024x768) comes back on every end of the process: Escape, SIGTERM, and, through the guard
+process, crashes at random moments and SIGKILL. Skipped (77) where Xorg cannot be started as root.
 Usage: test_display_modes.py PATH_TO_VERMICOR"""
 
 import os
+import random
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -60,11 +62,25 @@ class DisplayModes(DemoTestCase):
         self.assertEqual(demo.wait(5), 0)
         self.assert_restored()
 
-    def test_a_crash_restores_then_dies_by_its_signal(self):
-        demo, _ = self.start_fullscreen()
-        demo.proc.send_signal(signal.SIGSEGV)
-        self.assertEqual(demo.wait(5), -signal.SIGSEGV)
-        self.assert_restored()
+    def test_a_crash_at_any_moment_ends_at_once_and_the_guard_restores(self):
+        # A crash may come inside a buffer swap, where Xlib holds its display lock: the process
+        # must still end at once, by its signal, and the mode come back.
+        seed = int(time.time())
+        rng = random.Random(seed)
+        for sig in (signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS):
+            for run in range(4):
+                with self.subTest(signal=sig.name, run=run, seed=seed):
+                    demo, _ = self.start_fullscreen()
+                    time.sleep(rng.uniform(0.0, 0.5))
+                    demo.proc.send_signal(sig)
+                    sent = time.monotonic()
+                    try:
+                        status = demo.wait(1.0)
+                    except subprocess.TimeoutExpired:
+                        demo.stop()
+                        self.fail(f"still running 1 s after {sig.name}")
+                    self.assertEqual(status, -sig)
+                    self.assert_restored(timeout=2.0 - (time.monotonic() - sent))
 
     def test_sigkill_is_undone_by_the_guard_within_a_second(self):
         demo, _ = self.start_fullscreen()

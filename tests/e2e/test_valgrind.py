@@ -34,14 +34,15 @@ class Memcheck(DemoTestCase):
         demo = harness.Demo(self.server, wrapper.name, env={"LP_NUM_THREADS": "0"})
         self.addCleanup(demo.stop)
         self.server.key(self.server.wait_window("Start FullScreen?", 120), "Escape", hold=1.0)
-        # Under valgrind a frame takes long: hold each key until the loop has seen it.
+        # Under valgrind a frame takes long (seconds, on a busy machine): hold each key until
+        # the program has acted on it.
         wid = self.server.wait_window(CAPTION, 120)
         self.assertTrue(self.server.wait_drawing(wid, 120))
-        self.server.key(wid, "F1", hold=3.0)
+        self.server.hold(wid, "F1", lambda: self.server.windows().get("Zuvo GL"), 120)
         self.server.key(self.server.wait_window("Zuvo GL", 120), "Return", hold=1.0)
         wid = self.server.wait_window(CAPTION, 120)
         self.assertTrue(self.server.wait_drawing(wid, 120))
-        self.server.key(wid, "Escape", hold=3.0)
+        self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 120)
         self.assertEqual(demo.wait(120), 0)
 
         with open(log) as f:

@@ -21,14 +21,21 @@ enum class Impl { fake, sdl };
 class Probe : public Form {
 public:
     Probe() : Form(FormDesign{"contract probe", 312, 213, false, false}) {}
-    void Resize() override { ++resizes; }
+    void Resize() override {
+        ++resizes;
+        if (inUnload) ++resizesInsideUnload;
+    }
     void Unload(std::int16_t&) override {
+        inUnload = true;
         ++unloads;
         visibleDuringUnload = visible();
+        if (modeToRestore != nullptr) win32().ChangeDisplaySettingsA(modeToRestore, CDS_FULLSCREEN);
+        inUnload = false;
     }
     void KeyDown(std::int16_t, std::int16_t) override {}
-    int resizes = 0, unloads = 0;
-    bool visibleDuringUnload = false;
+    int resizes = 0, unloads = 0, resizesInsideUnload = 0;
+    bool visibleDuringUnload = false, inUnload = false;
+    const DEVMODEA* modeToRestore = nullptr;  // what Unload switches the display back to
 };
 
 class Contract : public ::testing::TestWithParam<Impl> {
@@ -97,6 +104,41 @@ TEST_P(Contract, CloseRunsUnloadToItsEndThenTheFormIsGone) {
     EXPECT_FALSE(form.visible());
     form.close();
     EXPECT_EQ(form.unloads, 1) << "a closed form is not unloaded again";
+}
+
+// As the program leaves fullscreen: the form covers a switched display, and its Unload puts the
+// desktop mode back. The form being closed raises no Resize inside its Unload (no handler runs
+// inside another), and the desktop mode is back afterwards.
+TEST_P(Contract, ClosingAFullscreenFormRaisesNoResizeInsideUnload) {
+    auto& os = win32();
+    const HDC ic = os.CreateICA("DISPLAY", "", "", nullptr);
+    const std::int32_t w = os.GetDeviceCaps(ic, HORZRES), h = os.GetDeviceCaps(ic, VERTRES);
+    os.DeleteDC(ic);
+    DEVMODEA desktop{}, other{}, mode{};
+    for (std::uint32_t n = 0; os.EnumDisplaySettingsA(nullptr, n, mode); ++n) {
+        const bool isDesktop = static_cast<std::int32_t>(mode.dmPelsWidth) == w &&
+                               static_cast<std::int32_t>(mode.dmPelsHeight) == h;
+        if (isDesktop && desktop.dmPelsWidth == 0) desktop = mode;
+        if (!isDesktop && mode.dmPelsWidth < static_cast<std::uint32_t>(w)) other = mode;
+    }
+    if (other.dmPelsWidth == 0) GTEST_SKIP() << "the display offers a single size";
+    desktop.dmFields = other.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    ASSERT_EQ(os.ChangeDisplaySettingsA(&other, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+
+    Probe form;
+    form.modeToRestore = &desktop;
+    form.maximize();
+    prepare(form);
+    form.show();
+    toolkit().doEvents();
+    ASSERT_GE(form.resizes, 1);
+    form.close();
+    EXPECT_EQ(form.unloads, 1);
+    EXPECT_EQ(form.resizesInsideUnload, 0);
+    const HDC after = os.CreateICA("DISPLAY", "", "", nullptr);
+    EXPECT_EQ(os.GetDeviceCaps(after, HORZRES), w);
+    EXPECT_EQ(os.GetDeviceCaps(after, VERTRES), h);
+    os.DeleteDC(after);
 }
 
 TEST_P(Contract, ANewContextIsNotCurrentUntilMadeCurrent) {

@@ -2,7 +2,6 @@
 #include "platform/sdl/display_guard.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,21 +12,10 @@ namespace platform::sdl {
 namespace {
 
 void (*restoreFn)() = nullptr;
-volatile sig_atomic_t restoring = 0;
-bool guardStarted = false;
+pid_t guardPid = -1;
 
-void restoreOnce() {
-    if (restoring != 0 || restoreFn == nullptr) return;
-    restoring = 1;
-    restoreFn();
-}
-
-// Not async-signal-safe, and cannot be: putting the mode back needs the X connection. The
-// process is going down anyway; should this hang or crash, the guard process still restores.
-void onFatalSignal(int sig) {
-    restoreOnce();
-    signal(sig, SIG_DFL);
-    raise(sig);
+void restoreAtExit() {
+    if (restoreFn != nullptr) restoreFn();
 }
 
 std::string guardPath() {
@@ -42,24 +30,28 @@ std::string guardPath() {
 
 void installRestoreOnExit(void (*restore)()) {
     restoreFn = restore;
-    std::atexit(restoreOnce);
-    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) signal(sig, onFatalSignal);
+    std::atexit(restoreAtExit);
 }
 
-void guardDisplay(int width, int height) {
-    if (guardStarted) return;
+pid_t guardDisplay(int width, int height) {
+    if (guardPid > 0) return guardPid;
     const std::string path = guardPath();
     int fds[2];
     if (path.empty() || pipe2(fds, O_CLOEXEC) != 0) {
         std::fprintf(stderr, "vermicor: display guard: cannot start\n");
-        return;
+        return -1;
     }
     const std::string w = std::to_string(width), h = std::to_string(height);
     const pid_t pid = fork();
     if (pid == 0) {
-        // The guard keeps only the read end: it sees end-of-file when this process is gone,
-        // however it ended.
-        dup2(fds[0], 3);
+        // The guard keeps only the read end, as its descriptor 3: it sees end-of-file when this
+        // process is gone, however it ended. When the read end already is 3, dup2 does nothing
+        // and would leave it close-on-exec.
+        if (fds[0] == 3) {
+            fcntl(3, F_SETFD, 0);
+        } else {
+            dup2(fds[0], 3);
+        }
         execl(path.c_str(), "vermicor-display-guard", "3", w.c_str(), h.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
@@ -68,9 +60,10 @@ void guardDisplay(int width, int height) {
     if (pid < 0) {
         close(fds[1]);
         std::fprintf(stderr, "vermicor: display guard: cannot start\n");
-        return;
+        return -1;
     }
-    guardStarted = true;  // the write end stays open, unused, until this process ends
+    guardPid = pid;  // the write end stays open, unused, until this process ends
+    return pid;
 }
 
 }  // namespace platform::sdl

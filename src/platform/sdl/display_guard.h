@@ -1,16 +1,23 @@
 // The promise that a temporary display mode never outlives the process, as on Windows: the
-// desktop mode comes back on a normal end, on the end-the-process service, on fatal signals,
-// and, through a small guard process, after a kill that no handler sees.
+// desktop mode comes back on a normal end and on the end-the-process service from inside the
+// process, and after a crash or a kill through a small guard process that outlives it.
+//
+// A crash gets no handler of ours on purpose: the signal may arrive while Xlib holds its display
+// lock (inside a buffer swap, say), and a handler that talks to the X server would then wait for
+// that lock forever, leaving the process hung and the mode switched. The process dies at once by
+// its signal, its pipe to the guard closes, and the guard restores the mode.
 #pragma once
+
+#include <sys/types.h>
 
 namespace platform::sdl {
 
-// `restore` puts the desktop mode back from inside this process; it runs on exit and before a
-// fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) ends the process with that signal.
+// `restore` puts the desktop mode back from inside this process; it runs on exit().
 void installRestoreOnExit(void (*restore)());
 
 // Called when the display is first switched: starts the guard process (once), which waits for
 // this process to end and then sets the display back to `width` x `height` if it is not.
-void guardDisplay(int width, int height);
+// Returns the guard's process id, or -1 (with a line on stderr) when it could not be started.
+pid_t guardDisplay(int width, int height);
 
 }  // namespace platform::sdl

@@ -1,4 +1,4 @@
-// SDL keycodes to the virtual-key codes the program's key table is indexed by.
+// SDL keys to the virtual-key codes the program's key table is indexed by.
 #pragma once
 
 #include <SDL.h>
@@ -7,8 +7,9 @@
 
 namespace platform::sdl {
 
-// 0 for keys that have no virtual-key code here.
-std::int16_t virtualKey(SDL_Keycode key);
+// The virtual-key code of a key as SDL reports it (its layout-aware keycode and its position on
+// the keyboard); 0 for the few keys that have no such code (Power, the keypad's extra keys).
+std::int16_t virtualKey(SDL_Keycode key, SDL_Scancode scancode);
 // Shift 1, Ctrl 2, Alt 4.
 std::int16_t modifierState(Uint16 mod);
 

@@ -80,6 +80,7 @@ private:
     std::int32_t id_;
     SDL_Window* window_ = nullptr;
     bool shown_ = false;
+    bool closing_ = false;  // inside Unload: the window raises no further events
     bool closed_ = false;
     bool maximized_ = false;
     int lastWidth_ = -1, lastHeight_ = -1;
@@ -331,7 +332,7 @@ private:
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 SdlWindow* w = keyTarget(e.key.windowID);
-                const std::int16_t vk = virtualKey(e.key.keysym.sym);
+                const std::int16_t vk = virtualKey(e.key.keysym.sym, e.key.keysym.scancode);
                 if (w == nullptr || vk == 0) break;
                 const std::int16_t shift = modifierState(e.key.keysym.mod);
                 if (e.type == SDL_KEYDOWN) {
@@ -441,7 +442,9 @@ void SdlWindow::show() {
 }
 
 void SdlWindow::checkResize() {
-    if (!visible()) return;
+    // A window being closed raises no Resize: leaving fullscreen from Unload resizes it, and a
+    // handler never runs inside another.
+    if (!visible() || closing_) return;
     const auto [w, h] = clientSize();
     if (w == lastWidth_ && h == lastHeight_) return;
     lastWidth_ = w;
@@ -450,9 +453,11 @@ void SdlWindow::checkResize() {
 }
 
 void SdlWindow::close() {
-    if (closed_) return;
+    if (closed_ || closing_) return;
     std::int16_t cancel = 0;
+    closing_ = true;
     form_.Unload(cancel);
+    closing_ = false;
     if (cancel != 0) return;
     destroy();
 }

@@ -1,0 +1,21 @@
+"""Runs a command with DISPLAY set to a private X server, and stops the server afterwards.
+Usage: with_xserver.py xvfb|xorg COMMAND [ARGS...]
+xorg is Xorg with the dummy driver (real display modes) and openbox; without root to start it
+the run is skipped (77)."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import XorgServer, XServer  # noqa: E402
+
+kind, command = sys.argv[1], sys.argv[2:]
+if kind == "xorg" and not XorgServer.available():
+    print("skipped: Xorg with the dummy driver needs root here")
+    sys.exit(77)
+server = XorgServer() if kind == "xorg" else XServer()
+try:
+    sys.exit(subprocess.run(command, env=server.env()).returncode)
+finally:
+    server.stop()
