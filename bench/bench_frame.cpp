@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "app/mVermicor.h"
-#include "fake_platform.h"
+#include "fake_scope.h"
 #include "headless_gl.h"
+#include "scene/geometry.h"
 #include "texture/image.h"
 
 namespace {
@@ -61,30 +62,18 @@ struct Arrays {
     std::vector<float> cube, tube;
 };
 
+// The same vertices the frame sends, from the scene's own geometry.
 Arrays buildArrays() {
     Arrays a;
-    static const float faces[6][4][5] = {
-        {{0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1}},
-        {{1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1}},
-        {{0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1}},
-        {{1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1}},
-        {{1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1}},
-        {{0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1}}};
-    for (const auto& face : faces) {
-        for (const auto& c : face) a.cube.insert(a.cube.end(), c, c + 5);
-    }
-    const auto corner = [&](int r, int k) {
-        const double angle = ((k * 3.14159265358979) * 2) / 16;
-        const double radius = double{ringRadius[r]} * 0.7;
-        const double y = (r * 5.5) / 64;
-        const float v[5] = {static_cast<float>(ringTexShift[r] + (4.0 * k) / 16),
-                            static_cast<float>(y),
-                            static_cast<float>(ringShiftX[r] + radius * std::cos(angle)),
-                            static_cast<float>(y), static_cast<float>(radius * std::sin(angle))};
-        a.tube.insert(a.tube.end(), v, v + 5);
+    const auto add = [](std::vector<float>& to, const Corner& c) {
+        to.insert(to.end(), {c.s, c.t, c.x, c.y, c.z});
     };
-    for (int i = 0; i < 64; ++i) {
-        for (int j = 0; j < 16; ++j) {
+    for (const Face& face : kCube) {
+        for (const Corner& c : face.corners) add(a.cube, c);
+    }
+    const auto corner = [&](int r, int k) { add(a.tube, tubeCorner(r, k)); };
+    for (int i = 0; i < kRings - 1; ++i) {
+        for (int j = 0; j < kSegments; ++j) {
             corner(i, j);
             corner(i + 1, j);
             corner(i + 1, j + 1);

@@ -8,8 +8,8 @@ build=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev l
        libx11-dev libxrandr-dev xfonts-base)
 test=(libegl-dev libegl-mesa0 libgtest-dev libbenchmark-dev xvfb xdotool x11-utils x11-apps
       imagemagick python3 python3-pil xserver-xorg-core xserver-xorg-video-dummy
-      x11-xserver-utils openbox clang libclang-rt-14-dev valgrind lintian desktop-file-utils
-      dpkg-dev)
+      x11-xserver-utils openbox clang clang-format libclang-rt-14-dev valgrind lintian
+      desktop-file-utils appstream dpkg-dev)
 
 wanted=("${build[@]}")
 [[ "${1:-}" == "--test" ]] && wanted+=("${test[@]}")

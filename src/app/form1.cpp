@@ -3,11 +3,15 @@
 
 #include <cmath>
 
-#include "app/mVermicor.h"
+#include "display/gl_window.h"
 
 namespace mVermicor {
 
 std::array<bool, 256> keys{};
+
+void resetKeys() {
+    keys.fill(false);
+}
 
 namespace {
 void setKey(std::int16_t keyCode, bool down) {

@@ -1,6 +1,7 @@
 // The program's one window and the key table its key events write.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/toolkit.h"
@@ -22,5 +23,17 @@ platform::FormDesign form1Design();
 
 // Rounds a client size to whole pixels, a half to the even neighbour.
 std::int32_t toPixels(float size);
+
+// Virtual-key codes the frame loop acts on.
+inline constexpr std::int16_t VK_ESCAPE = 27;
+inline constexpr std::int16_t VK_W = 87;
+inline constexpr std::int16_t VK_T = 84;
+inline constexpr std::int16_t VK_F1 = 112;
+
+// True while the key with that virtual-key code is down; shared by every instance of Form1.
+extern std::array<bool, 256> keys;
+
+// The key table as at process start (tests run many programs in one process).
+void resetKeys();
 
 }  // namespace mVermicor

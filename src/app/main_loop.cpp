@@ -1,19 +1,25 @@
 // Start-up, the frame loop and shutdown, and the smoothed frame time that drives the animation.
+#include "app/main_loop.h"
+
 #include <GL/gl.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "app/form1.h"
-#include "app/mVermicor.h"
+#include "display/gl_window.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
+#include "scene/scene.h"
 
 namespace mVermicor {
 
 std::int32_t startTime = 0;
 std::int32_t elapsedTime = 0;
 std::int32_t lastElapsedTime = 0;
+
+void resetMainLoop() {
+    startTime = elapsedTime = lastElapsedTime = 0;
+}
 
 std::int32_t smoothElapsedTime(std::int32_t last, std::uint32_t now, std::uint32_t start) {
     // The unsigned difference taken as signed stays the true elapsed milliseconds across the
@@ -82,8 +88,7 @@ void Main() {
     }
 
     window.reset();
-    tk.endProcess(failed ? 1 : 0);
-    std::abort();  // endProcess does not return
+    platform::endProcess(failed ? 1 : 0);
 }
 
 }  // namespace mVermicor

@@ -1,7 +1,8 @@
 // Fullscreen display mode and mouse cursor: records the desktop mode, switches to the requested
 // one (falling back to windowed mode or ending the program on the user's word), switches back,
 // and hides and restores the cursor through its display count.
-#include "app/mVermicor.h"
+#include "display/display_mode.h"
+
 #include "platform/toolkit.h"
 #include "platform/win32.h"
 
@@ -12,6 +13,11 @@ std::int32_t desktopHeight = 0;
 std::int32_t desktopBits = 0;
 std::int32_t desktopRefresh = 0;
 std::int16_t savedCursorCount = 0;
+
+void resetDisplayMode() {
+    desktopWidth = desktopHeight = desktopBits = desktopRefresh = 0;
+    savedCursorCount = 0;
+}
 
 namespace {
 constexpr std::uint32_t kSizeAndDepth =
@@ -34,6 +40,11 @@ void saveDesktopMode() {
     os.DeleteDC(ic);
 }
 
+// Deliberate: when no mode matches, the record comes back as the last enumeration call left it
+// (the last mode listed), and enterFullscreenMode writes the request over it and tries the
+// switch all the same; restoreDesktopMode applies it as it stands. The X server's single depth
+// makes this the path every 16-bit request takes there. Pinned by FindDisplayMode.* and
+// DisplayMode.EnterWithNoMatchWritesTheRequestOverTheLastRecord.
 platform::DEVMODEA findDisplayMode(std::int16_t width, std::int16_t height, std::int16_t bits,
                                    std::int32_t refreshRate) {
     auto& os = platform::win32();
@@ -53,6 +64,8 @@ platform::DEVMODEA findDisplayMode(std::int16_t width, std::int16_t height, std:
     return mode;
 }
 
+// Deliberate: the refresh rate comes by const reference, as every caller passes a variable
+// holding -1 (any rate); it is only read.
 void enterFullscreenMode(std::int16_t width, std::int16_t height, std::int16_t bits,
                          bool& fullscreenFlag, const std::int32_t& refreshRate) {
     auto& tk = platform::toolkit();
@@ -93,6 +106,9 @@ void restoreDesktopMode() {
     }
 }
 
+// Deliberate: the loops look redundant, but they walk the platform's display count to exactly
+// -1 from wherever it stood, and restoreCursor leaves it one above the count hideCursor found
+// (1, not 0, from a start of 0). Pinned by Counts/Cursor.*.
 void hideCursor() {
     auto& os = platform::win32();
     savedCursorCount = static_cast<std::int16_t>(os.ShowCursor(false) + 1);

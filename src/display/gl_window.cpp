@@ -1,17 +1,25 @@
 // Turns a Form1 into a GL drawing surface (pixel format, rendering context, viewport and
 // projection) and takes it apart again.
+#include "display/gl_window.h"
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include "app/form1.h"
-#include "app/mVermicor.h"
+#include "display/display_mode.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
+#include "scene/scene.h"
 
 namespace mVermicor {
 
 bool fullscreen = false;
 platform::HGLRC glContext{};
+
+void resetGlWindow() {
+    fullscreen = false;
+    glContext = {};
+}
 
 namespace {
 

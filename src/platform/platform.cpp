@@ -33,6 +33,13 @@ void installWin32(Win32* services) {
     installedWin32 = services;
 }
 
+void endProcess(int status) {
+    toolkit().endProcess(status);
+    // Only an implementation that breaks its contract gets here.
+    std::fprintf(stderr, "vermicor: platform: the process did not end\n");
+    std::abort();
+}
+
 Form::Form(const FormDesign& design) : native_(toolkit().createWindow(*this, design)) {}
 Form::~Form() = default;
 void Form::KeyDown(std::int16_t, std::int16_t) {}

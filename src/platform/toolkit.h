@@ -14,7 +14,10 @@
 
 namespace platform {
 
-// Message-box styles and answers (the button pressed).
+// Message-box styles and answers (the button pressed). A style is a button set (the bits of
+// MB_TYPEMASK) combined with an icon (the bits of MB_ICONMASK).
+inline constexpr std::int32_t MB_TYPEMASK = 0x0F;
+inline constexpr std::int32_t MB_ICONMASK = 0xF0;
 inline constexpr std::int32_t MB_OK = 0x00;
 inline constexpr std::int32_t MB_YESNO = 0x04;
 inline constexpr std::int32_t MB_ICONSTOP = 0x10;
@@ -110,5 +113,9 @@ inline constexpr std::string_view kAppTitle = "Vermicor";
 
 Toolkit& toolkit();
 void installToolkit(Toolkit* tk);
+
+// toolkit().endProcess(status), for callers that the compiler must know never return (it does
+// not take [[noreturn]] on a virtual call).
+[[noreturn]] void endProcess(int status);
 
 }  // namespace platform

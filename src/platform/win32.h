@@ -65,6 +65,7 @@ inline constexpr std::uint32_t DM_DISPLAYFREQUENCY = 0x400000;
 inline constexpr std::uint32_t CDS_FULLSCREEN = 0x04;
 inline constexpr std::int32_t DISP_CHANGE_SUCCESSFUL = 0;
 inline constexpr std::int32_t DISP_CHANGE_FAILED = -1;
+inline constexpr std::int32_t DISP_CHANGE_BADMODE = -2;  // the display offers no such mode
 
 // GetDeviceCaps indices.
 inline constexpr std::int32_t HORZRES = 8;

@@ -1,14 +1,17 @@
 // The picture: the scene's render state and its two textures, the background cube turning about
 // the viewer, and the tube of 65 rings whose radius, sideways offset and texture offset move in
 // travelling sine waves. Immediate mode, recomputed in full every frame.
+#include "scene/scene.h"
+
 #include <GL/gl.h>
 
 #include <cmath>
 #include <memory>
 #include <string>
 
-#include "app/mVermicor.h"
+#include "app/main_loop.h"
 #include "platform/toolkit.h"
+#include "scene/geometry.h"
 #include "texture/texture.h"
 
 namespace mVermicor {
@@ -22,43 +25,11 @@ namespace {
 std::unique_ptr<cTexture> tubeTexture;
 std::unique_ptr<cTexture> backgroundTexture;
 
-constexpr int kSegments = 16;
 constexpr double kPi = 3.14159265358979;  // the demo's own constant, not M_PI
-constexpr double kTubeLength = 5.5;
-
-struct Corner {
-    float s, t, x, y, z;
-};
-struct Face {
-    float nx, ny, nz;
-    Corner corners[4];
-};
-
-// Emission order of the background cube's faces and corners.
-constexpr Face kCube[6] = {
-    {0, 0, 1, {{0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1}}},
-    {0, 0, -1, {{1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1}}},
-    {0, 1, 0, {{0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1}}},
-    {0, -1, 0, {{1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1}}},
-    {1, 0, 0, {{1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1}}},
-    {-1, 0, 0, {{0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1}}},
-};
 
 std::string imagePath(const char* name) {
     // The program's folder + "\Data\" + "images\<name>", with '/' as the separator.
     return platform::toolkit().appPath() + "/Data/" + "images/" + name;
-}
-
-void drawCube() {
-    glBegin(GL_QUADS);
-    for (const Face& face : kCube) {
-        glNormal3f(face.nx, face.ny, face.nz);
-        for (const Corner& c : face.corners) {
-            glTexCoord2f(c.s, c.t);
-            glVertex3f(c.x, c.y, c.z);
-        }
-    }
-    glEnd();
 }
 
 // The angle depends only on the corner index, so its cosine and sine are taken once per index.
@@ -75,23 +46,19 @@ struct Around {
 };
 const Around around;
 
-void tubeCorner(int r, int k) {
-    const double radius = double{ringRadius[r]} * 0.7;
-    const double s = double{ringTexShift[r]} + static_cast<double>(4 * k) / kSegments;
-    const double along = (r * kTubeLength) / 64;
-    glTexCoord2f(static_cast<float>(s), static_cast<float>(along));
-    glVertex3f(static_cast<float>(double{ringShiftX[r]} + radius * around.cosA[k]),
-               static_cast<float>(along), static_cast<float>(radius * around.sinA[k]));
+void emit(const Corner& c) {
+    glTexCoord2f(c.s, c.t);
+    glVertex3f(c.x, c.y, c.z);
 }
 
 void drawTube() {
     glBegin(GL_QUADS);
     for (int i = 0; i < kRings - 1; ++i) {
         for (int j = 0; j < kSegments; ++j) {
-            tubeCorner(i, j);
-            tubeCorner(i + 1, j);
-            tubeCorner(i + 1, j + 1);
-            tubeCorner(i, j + 1);
+            emit(tubeCorner(i, j));
+            emit(tubeCorner(i + 1, j));
+            emit(tubeCorner(i + 1, j + 1));
+            emit(tubeCorner(i, j + 1));
         }
     }
     glEnd();
@@ -109,7 +76,33 @@ void updateWaves(float tf) {
     }
 }
 
+void drawCube() {
+    glBegin(GL_QUADS);
+    for (const Face& face : kCube) {
+        glNormal3f(face.nx, face.ny, face.nz);
+        for (const Corner& c : face.corners) emit(c);
+    }
+    glEnd();
+}
+
 }  // namespace
+
+Corner tubeCorner(int r, int k) {
+    const double radius = double{ringRadius[r]} * 0.7;
+    const double s = double{ringTexShift[r]} + static_cast<double>(4 * k) / kSegments;
+    const double along = (r * kTubeLength) / 64;
+    return {static_cast<float>(s), static_cast<float>(along),
+            static_cast<float>(double{ringShiftX[r]} + radius * around.cosA[k]),
+            static_cast<float>(along), static_cast<float>(radius * around.sinA[k])};
+}
+
+void resetScene() {
+    ringTexShift.fill(0);
+    ringRadius.fill(0);
+    ringShiftX.fill(0);
+    tubeTexture.reset();
+    backgroundTexture.reset();
+}
 
 void initScene() {
     // Both objects are replaced before either loads: texture names belong to a context, and a
@@ -125,6 +118,9 @@ void initScene() {
     glEnable(GL_TEXTURE_2D);
     tubeTexture->loadTexture(imagePath("Tube.bmp"), 0, 0, 0);
     backgroundTexture->loadTexture(imagePath("background.bmp"), 0, 0, 0);
+    // Deliberate: the sideways offsets are kept, so the first frame after a toggle shows the
+    // old sway on straight rings. Pinned by
+    // Scene.ASecondSetUpResetsRadiusAndShiftButKeepsTheSidewaysOffsets.
     for (int i = 0; i < kRings; ++i) {
         ringTexShift[i] = 0.0f;
         ringRadius[i] = 1.0f;

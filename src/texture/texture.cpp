@@ -133,6 +133,9 @@ void cTexture::accept(const std::string& Filename, const Decoded& decoded, bool 
 }
 
 void cTexture::createTextures(const Image& image) {
+    // Deliberate: the names of an earlier load are overwritten, not deleted; its textures stay
+    // allocated in their context (the scene loads each object once). Pinned by
+    // Texture.SecondLoadKeepsTheFirstTexturesAndUnloadDeletesOnlyTheLatest.
     glGenTextures(3, textures.data());
     const GLint components = image.alpha ? 4 : 3;
     const GLenum format = glFormat(image.layout);

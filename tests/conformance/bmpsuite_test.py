@@ -102,6 +102,9 @@ class BmpSuite(unittest.TestCase):
 
 if __name__ == "__main__":
     if not os.path.isdir(SUITE):
-        print(f"skipped: no BMP Suite at {SUITE}")
+        # Skipped, not passed: say so where nobody can miss it.
+        print(f"\n*** SKIPPED: the BMP Suite conformance run needs the suite at {SUITE}\n"
+              f"*** (configure with -DBMPSUITE=/path/to/bmpsuite to use another copy)\n",
+              file=sys.stderr)
         sys.exit(77)
     unittest.main(verbosity=2)

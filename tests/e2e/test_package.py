@@ -82,22 +82,32 @@ class DebianPackage(unittest.TestCase):
                      "./usr/lib/vermicor/Data/images/Tube.bmp",
                      "./usr/lib/vermicor/Data/images/background.bmp",
                      "./usr/share/applications/vermicor.desktop",
+                     "./usr/share/metainfo/example.vermicor.Vermicor.metainfo.xml",
                      "./usr/share/man/man6/vermicor.6.gz",
                      "./usr/share/doc/vermicor/copyright", "./usr/share/doc/vermicor/changelog.gz",
                      *(f"./usr/share/icons/hicolor/{n}x{n}/apps/vermicor.png" for n in ICON_SIZES)):
             self.assertIn(path, listing)
 
-    def test_lintian_reports_no_errors_and_the_desktop_entry_is_valid(self):
+    def test_lintian_reports_no_errors_and_the_desktop_entry_and_metainfo_are_valid(self):
         lint = subprocess.run(["lintian", "--fail-on", "error", self.deb], capture_output=True,
                               text=True)
         self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
-        entry = os.path.join(os.path.dirname(__file__), "..", "..", "packaging", "vermicor.desktop")
+        packaging = os.path.join(os.path.dirname(__file__), "..", "..", "packaging")
+        entry = os.path.join(packaging, "vermicor.desktop")
         valid = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
         self.assertEqual(valid.returncode, 0, valid.stdout + valid.stderr)
+        # Warnings fail too; the metainfo must name the desktop entry the package installs.
+        metainfo = os.path.join(packaging, "vermicor.metainfo.xml")
+        valid = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo],
+                               capture_output=True, text=True)
+        self.assertEqual(valid.returncode, 0, valid.stdout + valid.stderr)
+        with open(metainfo) as f:
+            self.assertIn('<launchable type="desktop-id">vermicor.desktop</launchable>', f.read())
 
 
 if __name__ == "__main__":
-    harness.require("Xvfb", "xdotool", "cpack", "dpkg-deb", "lintian", "desktop-file-validate")
+    harness.require("Xvfb", "xdotool", "cpack", "dpkg-deb", "lintian", "desktop-file-validate",
+                    "appstreamcli")
     BUILD = sys.argv.pop(1)
     Installed.binary = None
     unittest.main(verbosity=2)

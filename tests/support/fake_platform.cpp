@@ -3,9 +3,9 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
-#include "app/mVermicor.h"
 #include "headless_gl.h"
 
 namespace vtest {
@@ -96,16 +96,23 @@ bool FakePlatform::logged(const std::string& entry) const {
     return std::find(log.begin(), log.end(), entry) != log.end();
 }
 
-int FakePlatform::find(const std::string& prefix, int from) const {
+bool FakePlatform::matches(const std::string& entry, const std::string& pattern) {
+    if (entry.rfind(pattern, 0) != 0) return false;
+    // Whole words only: "Resize 1" is not "Resize 12".
+    return entry.size() == pattern.size() ||
+           !std::isalnum(static_cast<unsigned char>(entry[pattern.size()]));
+}
+
+int FakePlatform::find(const std::string& pattern, int from) const {
     for (int i = std::max(from, 0); i < static_cast<int>(log.size()); ++i) {
-        if (log[static_cast<std::size_t>(i)].rfind(prefix, 0) == 0) return i;
+        if (matches(log[static_cast<std::size_t>(i)], pattern)) return i;
     }
     return -1;
 }
 
-int FakePlatform::count(const std::string& prefix) const {
+int FakePlatform::count(const std::string& pattern) const {
     return static_cast<int>(std::count_if(
-        log.begin(), log.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }));
+        log.begin(), log.end(), [&](const std::string& e) { return matches(e, pattern); }));
 }
 
 void FakePlatform::keyDown(std::int16_t vk) {
@@ -149,7 +156,7 @@ std::int32_t FakePlatform::msgBox(std::string_view text, std::int32_t style,
         answers.pop_front();
         return a;
     }
-    return (style & 0x0F) == platform::MB_YESNO ? platform::IDNO : platform::IDOK;
+    return (style & platform::MB_TYPEMASK) == platform::MB_YESNO ? platform::IDNO : platform::IDOK;
 }
 
 void FakePlatform::endProcess(int status) {
@@ -254,39 +261,13 @@ std::int32_t FakePlatform::ChangeDisplaySettingsA(const DEVMODEA* mode, std::uin
     const bool offered = std::any_of(modes.begin(), modes.end(), [&](const DEVMODEA& m) {
         return m.dmPelsWidth == mode->dmPelsWidth && m.dmPelsHeight == mode->dmPelsHeight;
     });
-    return offered ? platform::DISP_CHANGE_SUCCESSFUL : -2;
+    return offered ? platform::DISP_CHANGE_SUCCESSFUL : platform::DISP_CHANGE_BADMODE;
 }
 
 std::int32_t FakePlatform::ShowCursor(bool show) {
     cursorCount += show ? 1 : -1;
     record("ShowCursor " + std::to_string(show ? 1 : 0) + " -> " + std::to_string(cursorCount));
     return cursorCount;
-}
-
-// ---- scope
-
-void resetModuleState() {
-    using namespace mVermicor;
-    startTime = elapsedTime = lastElapsedTime = 0;
-    keys.fill(false);
-    fullscreen = false;
-    glContext = {};
-    desktopWidth = desktopHeight = desktopBits = desktopRefresh = 0;
-    savedCursorCount = 0;
-    ringTexShift.fill(0);
-    ringRadius.fill(0);
-    ringShiftX.fill(0);
-}
-
-FakeScope::FakeScope() {
-    resetModuleState();
-    platform::installToolkit(&fake);
-    platform::installWin32(&fake);
-}
-
-FakeScope::~FakeScope() {
-    platform::installToolkit(nullptr);
-    platform::installWin32(nullptr);
 }
 
 }  // namespace vtest

@@ -1,6 +1,23 @@
 // The scripted fake platform: records every call in order, plays scripted answers to message
 // boxes and Win32 results, raises window events from a script, and ends the process by throwing
 // ProcessEnded, which the test catches. Its GL contexts are real (headless EGL).
+//
+// The call log, one entry per call or event, in order. Windows and device contexts share one
+// number per window (1, 2, ... in creation order); rendering contexts count from 101.
+//   createWindow W | show W | maximize W | setFocus W | Resize W | Unload W | destroy W
+//   doEvents | GetTickCount | SwapBuffers DC
+//   ChoosePixelFormat DC | SetPixelFormat DC INDEX
+//   wglCreateContext DC | wglMakeCurrent DC RC (0 0: none current) | wglDeleteContext RC
+//   SetForegroundWindow W
+//   CreateICA DRIVER|DEVICE|OUTPUT|null-or-record | GetDeviceCaps INDEX | DeleteDC DC
+//   EnumDisplaySettingsA N
+//   ChangeDisplaySettingsA WxHxBITS@HZ fields=0xMASK flags=FLAGS
+//   ShowCursor 0-or-1 -> COUNT
+//   msgBox CAPTION|TEXT|STYLE   (CAPTION is the application title when none was given)
+//   endProcess STATUS
+// find() and count() take a pattern that matches an entry equal to it or beginning with it at
+// a word's end: "Resize 1" matches "Resize 1" but not "Resize 12", "msgBox ERROR" matches
+// every box captioned ERROR, "ChangeDisplaySettingsA 640x480x16" every switch to that mode.
 #pragma once
 
 #include <EGL/egl.h>
@@ -84,10 +101,11 @@ public:
     std::vector<platform::DEVMODEA> changes;  // every record given to ChangeDisplaySettingsA
     std::vector<std::shared_ptr<WindowState>> windows;  // every window ever created, in order
     FakeWindow* newest();                               // the newest window not closed, or null
-    bool logged(const std::string& entry) const;
-    // Index in the log of the first entry starting with `prefix` at or after `from`; -1 if none.
-    int find(const std::string& prefix, int from = 0) const;
-    int count(const std::string& prefix) const;
+    bool logged(const std::string& entry) const;        // an entry exactly so
+    // Index of the first entry matching `pattern` at or after `from`; -1 if none.
+    int find(const std::string& pattern, int from = 0) const;
+    int count(const std::string& pattern) const;
+    static bool matches(const std::string& entry, const std::string& pattern);
 
     // Key presses as the toolkit delivers them, to the newest open window.
     void keyDown(std::int16_t vk);
@@ -133,16 +151,5 @@ private:
     std::int32_t nextId_ = 1;
     std::int32_t nextContext_ = 101;
 };
-
-// Installs a fresh fake for one test and puts the program's module state back to its start.
-class FakeScope {
-public:
-    FakeScope();
-    ~FakeScope();
-    FakePlatform fake;
-};
-
-// Zeroes every module-level value of the program, as at process start.
-void resetModuleState();
 
 }  // namespace vtest

@@ -7,7 +7,7 @@
 
 #include "app/form1.h"
 #include "app/mVermicor.h"
-#include "fake_platform.h"
+#include "fake_scope.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ TEST_F(MainLoop, FailedSetUpAfterF1ClosesTheNewWindowAndEndsWithStatusOne) {
 
 TEST_F(MainLoop, YesWithARefusedModeRunsWindowedAndTheNextF1TriesFullscreenAgain) {
     fake.answers = {platform::IDYES, platform::IDYES, platform::IDYES};
-    fake.changeDisplay = [](const platform::DEVMODEA&) { return -2; };
+    fake.changeDisplay = [](const platform::DEVMODEA&) { return platform::DISP_CHANGE_BADMODE; };
     bool windowedAfterStart = false;
     fake.script = {[&] {
                        windowedAfterStart = !fullscreen;
@@ -186,7 +186,7 @@ TEST_F(MainLoop, YesWithARefusedModeRunsWindowedAndTheNextF1TriesFullscreenAgain
                    [&] { fake.keyDown(VK_ESCAPE); }};
     EXPECT_EQ(runMain(fake), 0);
     EXPECT_TRUE(windowedAfterStart);
-    EXPECT_EQ(fake.count("ChangeDisplaySettingsA 640x480"), 2);
+    EXPECT_EQ(fake.count("ChangeDisplaySettingsA 640x480x16"), 2);
 }
 
 TEST_F(MainLoop, TheCounterWrappingDuringARunKeepsTheTimeGrowing) {

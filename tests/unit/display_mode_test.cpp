@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/mVermicor.h"
-#include "fake_platform.h"
+#include "fake_scope.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ TEST_F(DisplayMode, EnterWithNoMatchWritesTheRequestOverTheLastRecord) {
 }
 
 TEST_F(DisplayMode, RefusedModeAnsweredYesFallsBackToWindowed) {
-    fake.changeDisplay = [](const DEVMODEA&) { return -2; };
+    fake.changeDisplay = [](const DEVMODEA&) { return platform::DISP_CHANGE_BADMODE; };
     fake.answers = {platform::IDYES};
     bool flag = true;
     enterFullscreenMode(640, 480, 16, flag, -1);
@@ -130,7 +130,7 @@ TEST_F(DisplayMode, RefusedModeAnsweredYesFallsBackToWindowed) {
 }
 
 TEST_F(DisplayMode, RefusedModeAnsweredNoEndsTheProcessWithStatusOne) {
-    fake.changeDisplay = [](const DEVMODEA&) { return -2; };
+    fake.changeDisplay = [](const DEVMODEA&) { return platform::DISP_CHANGE_BADMODE; };
     fake.answers = {platform::IDNO};
     bool flag = true;
     try {
@@ -189,6 +189,11 @@ TEST_P(Cursor, HideEndsAtMinusOneAndRestoreOneAboveTheSavedCount) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, Cursor,
                          ::testing::Values(CursorCase{0, 0, 1}, CursorCase{3, 3, 4},
-                                           CursorCase{-5, -5, -4}));
+                                           CursorCase{-5, -5, -4}),
+                         [](const auto& info) {
+                             const std::int32_t n = info.param.start;
+                             return "from" +
+                                    (n < 0 ? "Minus" + std::to_string(-n) : std::to_string(n));
+                         });
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "app/form1.h"
 #include "app/mVermicor.h"
-#include "fake_platform.h"
+#include "fake_scope.h"
 #include "headless_gl.h"
 
 namespace {
@@ -110,7 +110,7 @@ TEST_F(GlWindow, FailureInFullscreenRestoresTheDesktopBeforeTheMessage) {
     EXPECT_FALSE(createGlWindow(window, 640, 480, 16, flag));
     EXPECT_TRUE(fullscreen) << "the flag keeps its value after a failure";
     const int box = fake.find("msgBox ERROR");
-    EXPECT_LT(fake.find("ChangeDisplaySettingsA 1024x768"), box);
+    EXPECT_LT(fake.find("ChangeDisplaySettingsA 1024x768x32"), box);
     EXPECT_EQ(fake.cursorCount, 1);
 }
 
@@ -204,6 +204,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResizeScene,
                          ::testing::Values(ResizeCase{312, 213, 213, 312.0 / 213.0},
                                            ResizeCase{640, 480, 480, 640.0 / 480.0},
                                            ResizeCase{640, 0, 1, 640.0},
-                                           ResizeCase{0, 200, 200, 0.0}));
+                                           ResizeCase{0, 200, 200, 0.0}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 }  // namespace

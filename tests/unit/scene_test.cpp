@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/mVermicor.h"
-#include "fake_platform.h"
+#include "fake_scope.h"
 #include "headless_gl.h"
 
 namespace {
@@ -193,7 +193,12 @@ INSTANTIATE_TEST_SUITE_P(Corners, TubeCorner,
                          ::testing::Values(CornerCase{0, 0, 0}, CornerCase{0, 16, 0},
                                            CornerCase{64, 0, 0}, CornerCase{64, 16, 0},
                                            CornerCase{17, 5, 0}, CornerCase{33, 12, 300},
-                                           CornerCase{64, 7, 300}, CornerCase{1, 9, 4500}));
+                                           CornerCase{64, 7, 300}, CornerCase{1, 9, 4500}),
+                         [](const auto& info) {
+                             return "ring" + std::to_string(info.param.ring) + "corner" +
+                                    std::to_string(info.param.corner) + "at" +
+                                    std::to_string(info.param.elapsed) + "ms";
+                         });
 
 TEST_F(Scene, WaveUpdateRunsAfterDrawingAndTheNextFrameShowsIt) {
     elapsedTime = 0;

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <vector>
 
-#include "fake_platform.h"
+#include "fake_scope.h"
 #include "headless_gl.h"
 
 namespace {

@@ -31,7 +31,6 @@ class SdlPlatform;
 SdlPlatform* self = nullptr;
 
 constexpr std::int32_t kInfoContext = 0x7FFF0001;  // the one information context handed out
-constexpr std::int32_t DISP_CHANGE_BADMODE = -2;
 
 class SdlWindow final : public NativeWindow {
 public:
@@ -105,7 +104,7 @@ public:
         const std::string title(caption.empty() ? kAppTitle : caption);
         std::string body(text);
         std::replace(body.begin(), body.end(), '\r', '\n');
-        const bool yesNo = (style & 0x0F) == MB_YESNO;
+        const bool yesNo = (style & MB_TYPEMASK) == MB_YESNO;
         const int escapeAnswer = yesNo ? IDNO : IDOK;
 
         SDL_MessageBoxButtonData buttons[2];
@@ -119,7 +118,7 @@ public:
                 IDOK, "OK"};
         }
         Uint32 flags = 0;
-        switch (style & 0xF0) {
+        switch (style & MB_ICONMASK) {
             case MB_ICONSTOP: flags = SDL_MESSAGEBOX_ERROR; break;
             case MB_ICONEXCLAMATION: flags = SDL_MESSAGEBOX_WARNING; break;
             case MB_ICONQUESTION:

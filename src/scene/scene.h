@@ -1,0 +1,25 @@
+// The picture: the scene's render state and its two textures, the background cube turning about
+// the viewer, and the tube of 65 rings whose radius, sideways offset and texture offset move in
+// travelling sine waves.
+#pragma once
+
+#include <array>
+
+namespace mVermicor {
+
+// Sets the render state of a new context, loads the two images and resets the rings' radius
+// and texture shift.
+void initScene();
+// Draws one frame into the back buffer, then advances the ring waves for the next one.
+void drawScene();
+
+inline constexpr int kRings = 65;
+extern std::array<float, kRings> ringTexShift;  // texture offset around each ring
+extern std::array<float, kRings> ringRadius;    // radius factor (of 0.7 units)
+extern std::array<float, kRings> ringShiftX;    // sideways offset
+
+// The rings as at process start, and no texture objects (tests run many programs in one
+// process); the objects' textures are released in whatever context is current.
+void resetScene();
+
+}  // namespace mVermicor
