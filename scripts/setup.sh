@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the demo needs to build and run (and, with --test, everything
-# the tests need: X servers, xdotool, ImageMagick, Pillow, clang for the fuzzers).
+# the tests need: X servers, Weston, xdotool, ImageMagick, Pillow, clang for the fuzzers).
 # Installs only what is missing; runs apt-get through sudo when not root.
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-       libx11-dev libxrandr-dev xfonts-base)
+       libx11-dev libxrandr-dev libwayland-dev xfonts-base)
 test=(libegl-dev libegl-mesa0 libgtest-dev libbenchmark-dev xvfb xdotool x11-utils x11-apps
       imagemagick python3 python3-pil xserver-xorg-core xserver-xorg-video-dummy
-      x11-xserver-utils openbox clang clang-format libclang-rt-14-dev valgrind lintian
-      desktop-file-utils appstream dpkg-dev)
+      x11-xserver-utils openbox weston xwayland libdecor-0-plugin-1-cairo clang clang-format
+      libclang-rt-14-dev valgrind lintian desktop-file-utils appstream dpkg-dev)
 
 wanted=("${build[@]}")
 [[ "${1:-}" == "--test" ]] && wanted+=("${test[@]}")

@@ -5,6 +5,7 @@ Usage: test_windowed.py PATH_TO_VERMICOR"""
 import os
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -74,6 +75,14 @@ class Windowed(DemoTestCase):
         self.server.key(new, "Escape")
         self.assertEqual(demo.wait(5), 0)
 
+    def test_an_x_server_that_dies_ends_the_demo_with_one_line_and_status_one(self):
+        demo, wid = self.start_windowed()
+        time.sleep(0.5)
+        self.server.proc.kill()
+        self.assertEqual(demo.wait(10), 1)
+        self.assertEqual(demo.stderr().splitlines(),
+                         [f'vermicor: display: connection to "{self.server.display}" lost'])
+
     def test_yes_at_start_with_the_mode_refused_and_no_closes_with_status_one(self):
         demo = self.start()
         self.server.key(self.server.wait_window("Start FullScreen?"), "Return")
@@ -90,7 +99,10 @@ class NoFonts(DemoTestCase):
     server_options = {"fonts": False}
 
     def test_messages_go_to_stderr_with_their_exact_texts(self):
-        demo = self.start()
+        # Where zenity is installed SDL would show its boxes through it instead.
+        no_zenity = tempfile.mkdtemp(prefix="empty-path-")
+        self.addCleanup(os.rmdir, no_zenity)
+        demo = self.start({"PATH": no_zenity})
         wid = self.server.wait_window(CAPTION)  # the question answered No
         self.server.key(wid, "F1")
         self.assertEqual(demo.wait(10), 1)

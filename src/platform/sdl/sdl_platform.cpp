@@ -12,8 +12,13 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+#include <wayland-client.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +34,31 @@ namespace {
 
 class SdlPlatform;
 SdlPlatform* self = nullptr;
+
+// Ends the process when the display server has gone: one line, status 1. Nothing is restored
+// (the server that held the mode is gone) and nothing else runs that could wait on it.
+pid_t programPid = 0;
+
+// The GL driver's threads may see the broken connection at the same moment, and so may SDL's
+// message-box process (a fork of this one): one line only, from the program itself.
+[[noreturn]] void displayLost(const std::string& name) {
+    static std::atomic_flag told = ATOMIC_FLAG_INIT;
+    if (!told.test_and_set() && getpid() == programPid) {
+        std::fprintf(stderr, "vermicor: display: connection to %s lost\n", name.c_str());
+        std::fflush(stderr);
+    }
+    std::_Exit(1);
+}
+
+// Xlib calls this when the X connection breaks (it would print its own message and exit).
+int onXConnectionLost(Display* display) {
+    displayLost("\"" + std::string(DisplayString(display)) + "\"");
+}
+
+std::string envOr(const char* name, const char* fallback) {
+    const char* value = SDL_getenv(name);
+    return value != nullptr && *value != 0 ? value : fallback;
+}
 
 constexpr std::int32_t kInfoContext = 0x7FFF0001;  // the one information context handed out
 
@@ -96,7 +126,11 @@ public:
 
     void doEvents() override {
         SDL_Event e;
-        while (SDL_PollEvent(&e) != 0) dispatch(e);
+        while (SDL_PollEvent(&e) != 0) {
+            checkConnection();
+            dispatch(e);
+        }
+        checkConnection();
     }
 
     std::int32_t msgBox(std::string_view text, std::int32_t style,
@@ -292,6 +326,37 @@ public:
     }
 
     // ---- shared with the windows
+    // Destroys a closed form's SDL window. On Wayland with libdecor decorations (SDL 2.26),
+    // destroying a window while the compositor still has events in flight for its frame (as
+    // when F1 closes it) crashes the next event pump inside libdecor's configure callback; so
+    // there the window is hidden and destroyed only when the next one is retired, long after
+    // its frame's last event.
+    void retire(SDL_Window* window) {
+        if (!deferDestroy_) {
+            SDL_DestroyWindow(window);
+            return;
+        }
+        SDL_HideWindow(window);
+        if (retired_ != nullptr) SDL_DestroyWindow(retired_);
+        retired_ = window;
+    }
+    void deferDestroyingWindows() { deferDestroy_ = true; }
+    // SDL reports a compositor that has gone as a close request, and carries on; it is a
+    // failure, and nothing more can be drawn.
+    void checkConnection() {
+        if (wayland_ != nullptr && wl_display_get_error(wayland_) != 0) {
+            displayLost("\"" + envOr("WAYLAND_DISPLAY", "wayland-0") + "\"");
+        }
+    }
+    // The Wayland connection SDL draws through, read from the first window made on it.
+    void noteConnection(SDL_Window* window) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (wayland_ == nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+            info.subsystem == SDL_SYSWM_WAYLAND) {
+            wayland_ = info.info.wl.display;
+        }
+    }
     bool displaySwitched() const { return switched_; }
     const SDL_DisplayMode& switchedMode() const { return target_; }
     void forget(std::int32_t id) { windows_.erase(id); }
@@ -372,6 +437,9 @@ private:
     std::int32_t cursorCount_ = 0;
     bool switched_ = false;
     SDL_DisplayMode target_{};
+    bool deferDestroy_ = false;
+    SDL_Window* retired_ = nullptr;
+    wl_display* wayland_ = nullptr;
 };
 
 // ---- SdlWindow
@@ -406,6 +474,7 @@ bool SdlWindow::create(bool gl) {
         std::fprintf(stderr, "vermicor: window: %s\n", SDL_GetError());
         return false;
     }
+    platform_.noteConnection(window_);
     if (maximized_) applyMaximized();
     return true;
 }
@@ -464,35 +533,87 @@ void SdlWindow::close() {
 void SdlWindow::destroy() {
     if (!closed_) {
         closed_ = true;
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
+        if (window_ != nullptr) platform_.retire(window_);
         window_ = nullptr;
         platform_.forget(id_);
     }
 }
 
-// SDL falls back to its offscreen driver when no display can be opened, and its Wayland probe
-// writes to stderr; with no driver named by the user, only real displays that the environment
-// names are tried.
+bool named(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value != nullptr && *value != 0;
+}
+
+enum class Compositor { unreachable, seatless, usable };
+
+// SDL 2.26's Wayland start crashes on a compositor that offers no seat (no keyboard, no
+// pointer: headless or kiosk compositors; SDL issue 8898), so the compositor's globals are
+// looked at first, over a connection of our own.
+Compositor probeWayland(const std::string& name) {
+    wl_display* display = wl_display_connect(name.c_str());
+    if (display == nullptr) return Compositor::unreachable;
+    bool seat = false;
+    static const wl_registry_listener listener = {
+        [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+            if (std::string_view(interface) == wl_seat_interface.name) {
+                *static_cast<bool*>(data) = true;
+            }
+        },
+        [](void*, wl_registry*, std::uint32_t) {}};
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &seat);
+    const bool answered = wl_display_roundtrip(display) >= 0;
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    if (!answered) return Compositor::unreachable;
+    return seat ? Compositor::usable : Compositor::seatless;
+}
+
+std::string seatless(const std::string& name) {
+    return "the Wayland compositor \"" + name + "\" has no seat (no keyboard or pointer)";
+}
+
+bool initDriver(const char* driver) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
+// Opens a display, X11 first, then Wayland. SDL falls back to its offscreen driver when no
+// display can be opened, and its Wayland probe writes to stderr; with no driver named by the
+// user, only real displays that the environment names are tried. False, with one line on
+// stderr naming what was tried and why it failed.
 bool initVideo() {
-    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
-        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
-        std::fprintf(stderr, "vermicor: display: %s\n", SDL_GetError());
-        return false;
+    const std::string x11 = envOr("DISPLAY", ""), wayland = envOr("WAYLAND_DISPLAY", "wayland-0");
+    const std::string forced = envOr("SDL_VIDEODRIVER", "");
+    std::string why;
+    if (!forced.empty()) {
+        if (forced == "wayland" && probeWayland(wayland) == Compositor::seatless) {
+            why = seatless(wayland);
+        } else if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            return true;
+        } else {
+            why = SDL_GetError();
+        }
+    } else if (!named("DISPLAY") && !named("WAYLAND_DISPLAY")) {
+        why = "no display to open (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    } else {
+        std::string tried;
+        if (named("DISPLAY")) {
+            if (initDriver("x11")) return true;
+            tried = "\"" + x11 + "\" (DISPLAY)";
+        }
+        if (named("WAYLAND_DISPLAY")) {
+            const Compositor compositor = probeWayland(wayland);
+            if (compositor == Compositor::usable && initDriver("wayland")) return true;
+            if (compositor == Compositor::seatless) {
+                why = seatless(wayland) + (tried.empty() ? "" : ", and cannot open " + tried);
+            }
+            if (!tried.empty()) tried += " nor ";
+            tried += "\"" + wayland + "\" (WAYLAND_DISPLAY)";
+        }
+        if (why.empty()) why = "cannot open display " + tried;
     }
-    const char* x11 = SDL_getenv("DISPLAY");
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    if ((x11 == nullptr || *x11 == 0) && (wayland == nullptr || *wayland == 0)) {
-        std::fprintf(stderr, "vermicor: display: no display to open (DISPLAY is not set)\n");
-        return false;
-    }
-    for (const char* driver : {"x11", "wayland"}) {
-        const char* name = driver[0] == 'x' ? x11 : wayland;
-        if (name == nullptr || *name == 0) continue;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
-    }
-    std::fprintf(stderr, "vermicor: display: cannot open display \"%s\"\n",
-                 x11 != nullptr && *x11 != 0 ? x11 : wayland);
+    std::fprintf(stderr, "vermicor: display: %s\n", why.c_str());
     return false;
 }
 
@@ -505,6 +626,10 @@ bool start() {
     if (!initVideo()) return false;
     static SdlPlatform instance;
     self = &instance;
+    programPid = getpid();
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    if (driver == "x11") XSetIOErrorHandler(onXConnectionLost);
+    if (driver == "wayland") instance.deferDestroyingWindows();
     installToolkit(&instance);
     installWin32(&instance);
     installRestoreOnExit([] {

@@ -1,0 +1,296 @@
+"""The demo under a real Wayland compositor: Weston with its x11 backend nested in the test's own
+Xvfb (keys come from xdotool on that Xvfb, pictures from weston-screenshooter, titles and sizes
+from the client's WAYLAND_DEBUG log), natively and through Xwayland; and the failures: a
+compositor with no seat, a compositor that dies, sockets with nothing behind them.
+Weston's Xwayland takes the lowest free X display number; the servers here are only ever
+reached by the names they report, and CTest runs this file serially.
+Usage: test_wayland.py PATH_TO_VERMICOR"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+from harness import CAPTION, XServer, wait_for  # noqa: E402
+
+BINARY = None
+QUESTION = "Start FullScreen?: Would You Like To Run In Fullscreen Mode?"
+
+
+def without_zenity():
+    """A PATH that holds no zenity: SDL's Wayland message boxes then take the stderr fallback
+    (answered as the escape button would be), the same on every machine."""
+    return tempfile.mkdtemp(prefix="empty-path-")
+
+
+class Weston:
+    """Weston on a private runtime folder: nested in a private Xvfb (x11 backend, 800x600,
+    with a seat), or headless (no seat)."""
+
+    SOCKET = "vermicor-test-wayland"
+
+    def __init__(self, headless=False, xwayland=False):
+        self.runtime = tempfile.mkdtemp(prefix="xdg-runtime-")
+        os.chmod(self.runtime, 0o700)
+        self.x = None if headless else XServer()
+        self.log = open(os.path.join(self.runtime, "weston.log"), "w")
+        args = ["weston", f"--socket={self.SOCKET}", "--idle-time=0", "--debug"]
+        if headless:
+            args.append("--backend=headless-backend.so")
+        else:
+            # Larger than the demo's 640 x 480, so that F1 really asks for a mode of its own.
+            args += ["--backend=x11-backend.so", "--width=800", "--height=600"]
+        if xwayland:
+            args.append("--xwayland")
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
+        env.pop("WAYLAND_DISPLAY", None)
+        if self.x:
+            env["DISPLAY"] = self.x.display
+        self.proc = subprocess.Popen(args, env=env, stdout=self.log, stderr=self.log,
+                                     stdin=subprocess.DEVNULL)
+        if not wait_for(lambda: os.path.exists(os.path.join(self.runtime, self.SOCKET)), 10):
+            raise RuntimeError("weston did not start: " + self.weston_log())
+        self.xdisplay = None
+        if xwayland:
+            found = wait_for(lambda: re.search(r"xserver listening on display (:\d+)",
+                                               self.weston_log()), 10)
+            if not found:
+                raise RuntimeError("no Xwayland: " + self.weston_log())
+            self.xdisplay = found.group(1)
+        self.path = without_zenity()
+
+    def weston_log(self):
+        self.log.flush()
+        with open(self.log.name) as f:
+            return f.read()
+
+    def env(self, native=True, debug=False):
+        """The demo's environment: natively on Wayland, or through Xwayland."""
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, PATH=self.path, LP_NUM_THREADS="2")
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DEBUG"):
+            env.pop(name, None)
+        if native:
+            env.update(WAYLAND_DISPLAY=self.SOCKET, SDL_VIDEODRIVER="wayland")
+        else:
+            env["DISPLAY"] = self.xdisplay
+        if debug:
+            env["WAYLAND_DEBUG"] = "client"
+        return env
+
+    def key(self, key, hold=0.15):
+        """A key held as a person holds it, typed into Weston's window on the Xvfb."""
+        self.x.run("xdotool", "keydown", key)
+        time.sleep(hold)
+        self.x.run("xdotool", "keyup", key)
+
+    def screenshot(self):
+        folder = tempfile.mkdtemp(prefix="weston-shot-")
+        try:
+            subprocess.run(["weston-screenshooter"], cwd=folder, check=True, timeout=20,
+                           env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime,
+                                    WAYLAND_DISPLAY=self.SOCKET), capture_output=True)
+            name = next(f for f in os.listdir(folder) if f.endswith(".png"))
+            with Image.open(os.path.join(folder, name)) as shot:
+                return shot.convert("RGB")
+        finally:
+            shutil.rmtree(folder)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.kill()
+        self.log.close()
+        if self.x:
+            self.x.stop()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+class Demo:
+    def __init__(self, env):
+        self.err = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".err", delete=False)
+        self.proc = subprocess.Popen([BINARY], env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=self.err)
+
+    def stderr(self):
+        with open(self.err.name, errors="replace") as f:
+            return f.read()
+
+    def lines(self):
+        """stderr without the WAYLAND_DEBUG trace (and libdecor's notes about its plugins)."""
+        return [l for l in self.stderr().splitlines()
+                if not re.match(r"\[\s*\d+\.\d+\]", l) and "plugin" not in l]
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        os.unlink(self.err.name)
+
+
+class WestonTestCase(unittest.TestCase):
+    options = {}
+
+    def setUp(self):
+        self.weston = Weston(**self.options)
+        self.addCleanup(self.weston.stop)
+
+    def start(self, **env_options):
+        demo = Demo(self.weston.env(**env_options))
+        self.addCleanup(demo.stop)
+        return demo
+
+
+def window_geometries(trace):
+    """The (top, width, height) of every xdg window geometry the demo set."""
+    return [tuple(int(v) for v in m.groups()) for m in
+            re.finditer(r"set_window_geometry\(0, (-?\d+), (\d+), (\d+)\)", trace)]
+
+
+class Native(WestonTestCase):
+    def test_window_picture_wireframe_and_two_toggles_then_escape(self):
+        demo = self.start(debug=True)
+        titles = lambda: demo.stderr().count(f'set_title("{CAPTION}")')
+        self.assertTrue(wait_for(lambda: titles() >= 1, 15), demo.stderr()[-3000:])
+        self.assertIn(QUESTION, demo.lines(), "the start-up question, answered No")
+        # 312 x 213 of picture below a title bar that libdecor draws (Weston draws none): the
+        # window geometry starts that bar's height above the picture.
+        self.assertTrue(wait_for(lambda: any(w == 312 and h + top == 213 and top < 0
+                                             for top, w, h in window_geometries(demo.stderr())),
+                                 10), window_geometries(demo.stderr()))
+        time.sleep(1.0)
+        filled = self.weston.screenshot()
+        self.assertGreater(harness.colourfulness(filled), 200, "the scene is drawn")
+
+        self.weston.x.run("xdotool", "keydown", "w")
+        time.sleep(0.6)
+        lines = self.weston.screenshot()
+        self.weston.x.run("xdotool", "keyup", "w")
+        self.weston.key("t")
+        time.sleep(0.6)
+        refilled = self.weston.screenshot()
+        dark = harness.dark_fraction
+        self.assertGreater(dark(lines), dark(filled) + 0.05, "wire-frame: black between lines")
+        self.assertLess(dark(refilled), dark(lines) - 0.05, "filled again")
+
+        self.weston.key("F1")
+        self.assertTrue(wait_for(lambda: "set_fullscreen(" in demo.stderr(), 10),
+                        "F1 asks for fullscreen")
+        time.sleep(1.0)
+        self.assertIsNone(demo.proc.poll(), "still running after F1")
+        full = self.weston.screenshot()
+        self.assertLess(dark(full), 0.05, "the picture covers the output")
+        self.assertGreater(harness.difference(full, refilled), 0.5)
+
+        self.weston.key("F1")
+        self.assertTrue(wait_for(lambda: titles() >= 3, 10), "a new window after F1 again")
+        time.sleep(1.0)
+        self.assertIsNone(demo.proc.poll(), "still running after F1 again")
+        trace = demo.stderr()
+        latest = trace[trace.rindex(f'set_title("{CAPTION}")'):]
+        self.assertIn((312, 213), [(w, h + top) for top, w, h in window_geometries(latest)],
+                      "windowed again at the design size")
+
+        self.weston.key("Escape")
+        self.assertEqual(demo.proc.wait(10), 0)
+        self.assertEqual(demo.lines(), [QUESTION])
+
+    def test_a_compositor_that_dies_ends_the_demo_with_one_line_and_status_one(self):
+        demo = self.start()
+        self.assertTrue(wait_for(lambda: QUESTION in demo.lines(), 10))
+        time.sleep(1.5)
+        self.weston.kill()
+        self.assertEqual(demo.proc.wait(10), 1)
+        self.assertEqual(demo.lines(), [
+            QUESTION, f'vermicor: display: connection to "{Weston.SOCKET}" lost'])
+
+
+class Xwayland(WestonTestCase):
+    options = {"xwayland": True}
+
+    def test_the_same_keys_through_xwayland_end_with_status_zero(self):
+        demo = self.start(native=False)
+        xw = XServer.__new__(XServer)  # the Xwayland server, reached by its name only
+        xw.display = self.weston.xdisplay
+        active = lambda: xw.run("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False).stdout
+        box = wait_for(lambda: xw.windows().get("Start FullScreen?"), 15)
+        self.assertTrue(box, "the start-up box on Xwayland")
+        # Weston's window manager gives the box the focus a moment after it appears.
+        self.assertTrue(wait_for(lambda: int(box[0], 16) == int(active().split()[-1], 16), 10))
+        self.weston.key("Escape")
+        self.assertTrue(wait_for(lambda: CAPTION in xw.windows(), 15))
+        time.sleep(1.0)
+        for key in ("w", "t", "F1"):
+            self.weston.key(key)
+            time.sleep(0.8)
+        self.assertTrue(wait_for(lambda: CAPTION in xw.windows(), 10))
+        self.weston.key("F1")
+        time.sleep(1.0)
+        self.assertTrue(wait_for(lambda: CAPTION in xw.windows(), 10))
+        self.assertIsNone(demo.proc.poll())
+        self.weston.key("Escape")
+        self.assertEqual(demo.proc.wait(10), 0)
+
+
+class Seatless(WestonTestCase):
+    options = {"headless": True}
+
+    def test_a_compositor_without_a_seat_gives_one_line_and_status_one(self):
+        for forced in (True, False):
+            with self.subTest(SDL_VIDEODRIVER="wayland" if forced else None):
+                env = self.weston.env()
+                if not forced:
+                    del env["SDL_VIDEODRIVER"]
+                result = subprocess.run([BINARY], env=env, capture_output=True, text=True,
+                                        timeout=20, stdin=subprocess.DEVNULL)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr.splitlines(), [
+                    f'vermicor: display: the Wayland compositor "{Weston.SOCKET}" has no seat '
+                    "(no keyboard or pointer)"])
+
+
+class DeadSockets(unittest.TestCase):
+    def run_with(self, **names):
+        runtime = tempfile.mkdtemp(prefix="xdg-runtime-")
+        self.addCleanup(shutil.rmtree, runtime)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        env.update(names, XDG_RUNTIME_DIR=runtime)
+        return subprocess.run([BINARY], env=env, capture_output=True, text=True, timeout=20,
+                              stdin=subprocess.DEVNULL)
+
+    def test_each_display_tried_is_named(self):
+        cases = [
+            ({}, "no display to open (neither DISPLAY nor WAYLAND_DISPLAY is set)"),
+            ({"WAYLAND_DISPLAY": "nothing-here"},
+             'cannot open display "nothing-here" (WAYLAND_DISPLAY)'),
+            ({"DISPLAY": ":97", "WAYLAND_DISPLAY": "nothing-here"},
+             'cannot open display ":97" (DISPLAY) nor "nothing-here" (WAYLAND_DISPLAY)'),
+        ]
+        for names, why in cases:
+            with self.subTest(**names):
+                result = self.run_with(**names)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.splitlines(), ["vermicor: display: " + why])
+
+
+if __name__ == "__main__":
+    harness.require("weston", "weston-screenshooter", "Xvfb", "xdotool", "xwininfo")
+    BINARY = sys.argv.pop(1)
+    unittest.main(verbosity=2)
