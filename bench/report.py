@@ -1,5 +1,5 @@
 """Runs the benchmarks and prints the table of figures against their references.
-Usage: report.py BUILD_DIR"""
+Usage: report.py BUILD_DIR [WINDOWS_BUILD_DIR]"""
 
 import json
 import os
@@ -12,6 +12,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import harness  # noqa: E402
 
 BUILD = sys.argv[1]
+WINDOWS_BUILD = sys.argv[2] if len(sys.argv) > 2 else None
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "wine"))
 
 
 def run_bench(binary, env=None):
@@ -53,6 +55,25 @@ def peak_rss():
         server.stop()
 
 
+def frame_rates():
+    """Frames a second of the frame loop, the Linux build and the Windows build under Wine, in
+    turn on one Xvfb (with openbox, which Wine wants), llvmpipe on two threads for both."""
+    from wine_run import Prefix
+    server = harness.XServer(wm=True)
+    prefix = Prefix()
+    try:
+        rate = lambda cmd, env: float(subprocess.run(cmd, env=dict(env, LP_NUM_THREADS="2"),
+                                                     check=True, capture_output=True,
+                                                     text=True).stdout.split()[-1])
+        linux = rate([os.path.join(BUILD, "vermicor_frame_rate")], server.env())
+        windows = rate(["wine", os.path.join(WINDOWS_BUILD, "vermicor_frame_rate.exe")],
+                       dict(prefix.env, DISPLAY=server.display))
+        return linux, windows
+    finally:
+        prefix.close()
+        server.stop()
+
+
 def main():
     frame = run_bench("vermicor_bench_frame")
     server = harness.XServer()
@@ -91,6 +112,11 @@ def main():
     rows.append(("peak RSS after start-up", f"{demo_rss / 1024:.1f} MiB",
                  f"bare SDL GL window {bare_rss / 1024:.1f} MiB",
                  f"{demo_rss / bare_rss:.2f}", "-"))
+
+    if WINDOWS_BUILD:
+        linux, windows = frame_rates()
+        rows.append(("frame rate 312x213, Windows build under Wine (Xvfb)", f"{windows:.0f} /s",
+                     f"Linux build {linux:.0f} /s", f"{windows / linux:.2f}", ">= 0.9"))
 
     print("| figure | measured | reference | ratio | goal |")
     print("|---|---|---|---|---|")

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds the benchmark preset and prints the table of figures against their references
-# (headless Mesa GL for frames and decoders; a private Xvfb for the window and memory figures).
+# Builds the benchmark preset and the Windows frame-rate program, and prints the table of
+# figures against their references (headless Mesa GL for frames and decoders; a private Xvfb
+# for the window, memory and frame-rate figures, Wine for the Windows build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)"
-/usr/bin/python3 bench/report.py build/bench
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$(nproc)" --target vermicor_frame_rate
+/usr/bin/python3 bench/report.py build/bench build/windows

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the demo needs to build and run (and, with --test, everything
-# the tests need: X servers, Weston, xdotool, ImageMagick, Pillow, clang for the fuzzers).
+# the tests need: X servers, Weston, xdotool, ImageMagick, Pillow, clang for the fuzzers, and
+# the mingw-w64 toolchain and Wine for the Windows build).
 # Installs only what is missing; runs apt-get through sudo when not root.
 set -euo pipefail
 
@@ -9,7 +10,8 @@ build=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev l
 test=(libegl-dev libegl-mesa0 libgtest-dev libbenchmark-dev xvfb xdotool x11-utils x11-apps
       imagemagick python3 python3-pil xserver-xorg-core xserver-xorg-video-dummy
       x11-xserver-utils openbox weston xwayland libdecor-0-plugin-1-cairo clang clang-format
-      libclang-rt-14-dev valgrind lintian desktop-file-utils appstream dpkg-dev)
+      libclang-rt-14-dev valgrind lintian desktop-file-utils appstream dpkg-dev
+      wine wine64 g++-mingw-w64-x86-64-posix googletest nsis)
 
 wanted=("${build[@]}")
 [[ "${1:-}" == "--test" ]] && wanted+=("${test[@]}")

@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs every test: unit and GL tests, the platform
 # contract and the end-to-end tests under private X servers (each test starts its own Xvfb or
 # Xorg), the BMP Suite conformance run, and bounded fuzzer runs. Warnings are errors.
-# Afterwards the sanitizer build runs the unit, GL and end-to-end tests again.
+# Then the Windows build and its tests under Wine; then the sanitizer build runs the unit, GL
+# and end-to-end tests again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
@@ -11,6 +12,11 @@ jobs=$(nproc)
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs"
+
+# The Windows build, cross-built with mingw-w64; its tests run under Wine.
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs"
 
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"

@@ -1,8 +1,9 @@
-// The process entry: installs the SDL platform and hands control to Main, which never returns.
+// The process entry: installs the platform the program is built with and hands control to
+// Main, which never returns.
 #include "app/mVermicor.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/toolkit.h"
 
 int main() {
-    if (!platform::sdl::start()) return 1;
+    if (!platform::startPlatform()) return 1;
     mVermicor::Main();
 }

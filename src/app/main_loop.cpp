@@ -1,12 +1,11 @@
 // Start-up, the frame loop and shutdown, and the smoothed frame time that drives the animation.
 #include "app/main_loop.h"
 
-#include <GL/gl.h>
-
 #include <memory>
 
 #include "app/form1.h"
 #include "display/gl_window.h"
+#include "platform/gl.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
 #include "scene/scene.h"

@@ -2,11 +2,9 @@
 // projection) and takes it apart again.
 #include "display/gl_window.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include "app/form1.h"
 #include "display/display_mode.h"
+#include "platform/gl.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
 #include "scene/scene.h"

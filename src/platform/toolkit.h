@@ -114,6 +114,17 @@ inline constexpr std::string_view kAppTitle = "Vermicor";
 Toolkit& toolkit();
 void installToolkit(Toolkit* tk);
 
+// Starts the platform this program is built with (SDL2 on Linux, the Win32 API on Windows) and
+// installs it for the process. False, with one line on stderr, when it cannot.
+bool startPlatform();
+
+// The separator of the program folder's paths: the program composes its image paths with it.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
 // toolkit().endProcess(status), for callers that the compiler must know never return (it does
 // not take [[noreturn]] on a virtual call).
 [[noreturn]] void endProcess(int status);

@@ -3,13 +3,12 @@
 // travelling sine waves. Immediate mode, recomputed in full every frame.
 #include "scene/scene.h"
 
-#include <GL/gl.h>
-
 #include <cmath>
 #include <memory>
 #include <string>
 
 #include "app/main_loop.h"
+#include "platform/gl.h"
 #include "platform/toolkit.h"
 #include "scene/geometry.h"
 #include "texture/texture.h"
@@ -28,8 +27,9 @@ std::unique_ptr<cTexture> backgroundTexture;
 constexpr double kPi = 3.14159265358979;  // the demo's own constant, not M_PI
 
 std::string imagePath(const char* name) {
-    // The program's folder + "\Data\" + "images\<name>", with '/' as the separator.
-    return platform::toolkit().appPath() + "/Data/" + "images/" + name;
+    // The program's folder + "\Data\" + "images\<name>", with the platform's separator.
+    constexpr char sep = platform::kPathSeparator;
+    return platform::toolkit().appPath() + sep + "Data" + sep + "images" + sep + name;
 }
 
 // The angle depends only on the corner index, so its cosine and sine are taken once per index.

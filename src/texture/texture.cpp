@@ -2,13 +2,11 @@
 // it (readers.cpp) and hand the image on.
 #include "texture/texture.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/gl.h"
 #include "platform/toolkit.h"
 
 namespace mVermicor {

@@ -31,7 +31,7 @@ def wait_for(predicate, timeout=10.0, step=0.05):
 class XServer:
     """Xvfb on a free display number, chosen by the server itself (-displayfd)."""
 
-    def __init__(self, width=1024, height=768, fonts=True):
+    def __init__(self, width=1024, height=768, fonts=True, wm=False):
         self.log = tempfile.NamedTemporaryFile(prefix="xserver-", suffix=".log", delete=False)
         read, write = os.pipe()
         args = ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
@@ -43,6 +43,14 @@ class XServer:
         os.close(write)
         self.display = ":" + self._read_display(read)
         self.run("xset", "r", "off")  # held keys must not repeat: each press is one event
+        self.wm = self.start_wm() if wm else None
+
+    def start_wm(self):
+        """openbox, once it has taken the screen."""
+        wm = subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run("xprop", "-root").stdout, 10)
+        return wm
 
     def _read_display(self, fd):
         data = b""
@@ -63,6 +71,9 @@ class XServer:
         return subprocess.run(args, env=self.env(), check=check, capture_output=True, text=True)
 
     def stop(self):
+        if getattr(self, "wm", None):
+            self.wm.terminate()
+            self.wm.wait(10)
         self.proc.terminate()
         try:
             self.proc.wait(10)
@@ -77,7 +88,8 @@ class XServer:
 
     def windows(self):
         """Top-level windows as {name: (id, width, height, x, y)}, mapped ones only."""
-        out = self.run("xwininfo", "-root", "-tree").stdout
+        # A window that goes while the tree is listed makes xwininfo fail: list it again.
+        out = wait_for(lambda: self.run("xwininfo", "-root", "-tree", check=False).stdout, 5)
         found = {}
         for m in re.finditer(r'^\s+(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)',
                              out, re.M):
@@ -215,11 +227,19 @@ class XorgServer(XServer):
     """Xorg with the dummy video driver: real RandR modes (1024x768 desktop, 800x600 and
     640x480 offered), and openbox, since exclusive fullscreen needs a window manager."""
 
-    def __init__(self):
+    def __init__(self, with_640x480=True):
         self.dir = tempfile.mkdtemp(prefix="xorg-dummy-")
         conf = os.path.join(self.dir, "xorg.conf")
+        text = XORG_CONF
+        if not with_640x480:
+            # A display that refuses the demo's fullscreen mode: no such Modeline, and sync
+            # ranges that leave out the server's built-in 640x480 modes.
+            text = "\n".join(l for l in text.splitlines() if 'Modeline "640x480"' not in l)
+            text = text.replace(' "640x480"', "").replace("HorizSync 28.0-80.0",
+                                                           "HorizSync 35.0-80.0")
+            text = text.replace("VertRefresh 48.0-75.0", "VertRefresh 48.0-62.0")
         with open(conf, "w") as f:
-            f.write(XORG_CONF)
+            f.write(text)
         self.log = open(os.path.join(self.dir, "server.out"), "w")
         read, write = os.pipe()
         args = ["Xorg", "-displayfd", str(write), "-config", conf, "-noreset", "-nolisten", "tcp",
@@ -229,13 +249,9 @@ class XorgServer(XServer):
         os.close(write)
         self.display = ":" + self._read_display(read)
         self.run("xset", "r", "off")
-        self.wm = subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run("xprop", "-root").stdout, 10)
+        self.wm = self.start_wm()
 
     def stop(self):
-        self.wm.terminate()
-        self.wm.wait(10)
         super().stop()
         shutil.rmtree(self.dir, ignore_errors=True)
 

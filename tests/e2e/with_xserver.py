@@ -1,7 +1,7 @@
 """Runs a command with DISPLAY set to a private X server, and stops the server afterwards.
-Usage: with_xserver.py xvfb|xorg COMMAND [ARGS...]
-xorg is Xorg with the dummy driver (real display modes) and openbox; without root to start it
-the run is skipped (77)."""
+Usage: with_xserver.py xvfb|xvfb-wm|xorg COMMAND [ARGS...]
+xvfb-wm adds openbox (Wine wants a window manager); xorg is Xorg with the dummy driver (real
+display modes) and openbox; without root to start it the run is skipped (77)."""
 
 import os
 import subprocess
@@ -14,7 +14,7 @@ kind, command = sys.argv[1], sys.argv[2:]
 if kind == "xorg" and not XorgServer.available():
     print("skipped: Xorg with the dummy driver needs root here")
     sys.exit(77)
-server = XorgServer() if kind == "xorg" else XServer()
+server = XorgServer() if kind == "xorg" else XServer(wm=kind == "xvfb-wm")
 try:
     sys.exit(subprocess.run(command, env=server.env()).returncode)
 finally:

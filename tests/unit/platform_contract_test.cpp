@@ -1,22 +1,24 @@
 // One contract, two implementations: what the program relies on of the platform, run against
 // the scripted fake and against the SDL implementation (under an X server), so the fake cannot
 // drift from the real thing.
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "fake_platform.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/gl.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
+#ifndef _WIN32
+#include "fake_platform.h"  // the fake's GL contexts are EGL ones, which Windows lacks
+#endif
 
 namespace {
 
 using namespace platform;
 
-enum class Impl { fake, sdl };
+// The scripted fake, and the platform this build runs on (SDL2, or the Win32 API).
+enum class Impl { fake, real };
 
 class Probe : public Form {
 public:
@@ -42,20 +44,22 @@ class Contract : public ::testing::TestWithParam<Impl> {
 protected:
     void SetUp() override {
         if (GetParam() == Impl::fake) {
+#ifndef _WIN32
             fake = std::make_unique<vtest::FakePlatform>();
             installToolkit(fake.get());
             installWin32(fake.get());
+#endif
         } else {
-            static const bool started = sdl::start();
-            ASSERT_TRUE(started) << "the SDL platform needs an X server (DISPLAY)";
-            static Toolkit* const sdlToolkit = &toolkit();
-            static Win32* const sdlWin32 = &win32();
-            installToolkit(sdlToolkit);
-            installWin32(sdlWin32);
+            static const bool started = startPlatform();
+            ASSERT_TRUE(started) << "the platform needs a display (an X server, for SDL)";
+            static Toolkit* const realToolkit = &toolkit();
+            static Win32* const realWin32 = &win32();
+            installToolkit(realToolkit);
+            installWin32(realWin32);
         }
     }
     void TearDown() override {
-        if (fake) {
+        if (GetParam() == Impl::fake) {
             installToolkit(nullptr);
             installWin32(nullptr);
         }
@@ -78,7 +82,9 @@ protected:
         ASSERT_TRUE(os.SetPixelFormat(form.hDC(), index, request()));
     }
 
+#ifndef _WIN32
     std::unique_ptr<vtest::FakePlatform> fake;
+#endif
 };
 
 TEST_P(Contract, NewFormIsHiddenAndShowRaisesResizeBeforeReturning) {
@@ -159,6 +165,9 @@ TEST_P(Contract, ANewContextIsNotCurrentUntilMadeCurrent) {
 }
 
 TEST_P(Contract, ChoosePixelFormatRefusesARequestWithoutOpenGl) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows serves such a request with one of its GDI formats";
+#endif
     Probe form;
     PIXELFORMATDESCRIPTOR pfd = request();
     pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_DOUBLEBUFFER;
@@ -185,10 +194,12 @@ TEST_P(Contract, TheDesktopModeIsAmongTheEnumeratedModes) {
     DEVMODEA mode{};
     std::uint32_t n = 0;
     for (; os.EnumDisplaySettingsA(nullptr, n, mode); ++n) {
+        // Windows reports a display's default rate as 0 or 1, in either call.
+        const auto rate = static_cast<std::int32_t>(mode.dmDisplayFrequency);
+        const bool sameRate = rate == hz || (rate <= 1 && hz <= 1);
         found = found || (static_cast<std::int32_t>(mode.dmPelsWidth) == w &&
                           static_cast<std::int32_t>(mode.dmPelsHeight) == h &&
-                          static_cast<std::int32_t>(mode.dmBitsPerPel) == bits &&
-                          static_cast<std::int32_t>(mode.dmDisplayFrequency) == hz);
+                          static_cast<std::int32_t>(mode.dmBitsPerPel) == bits && sameRate);
     }
     EXPECT_TRUE(found) << "the desktop must be found again when it is restored";
     const DEVMODEA last = mode;
@@ -211,12 +222,17 @@ TEST_P(Contract, TicksDoNotRunBackwardsAndTheFolderHasNoTrailingSeparator) {
     EXPECT_LE(a, b);
     const std::string folder = toolkit().appPath();
     ASSERT_FALSE(folder.empty());
-    EXPECT_NE(folder.back(), '/');
+    EXPECT_NE(folder.back(), kPathSeparator);
 }
 
-INSTANTIATE_TEST_SUITE_P(Implementations, Contract, ::testing::Values(Impl::fake, Impl::sdl),
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Implementations, Contract, ::testing::Values(Impl::real),
+                         [](const auto&) { return std::string("Win32"); });
+#else
+INSTANTIATE_TEST_SUITE_P(Implementations, Contract, ::testing::Values(Impl::fake, Impl::real),
                          [](const auto& info) {
                              return std::string(info.param == Impl::fake ? "Fake" : "Sdl");
                          });
+#endif
 
 }  // namespace

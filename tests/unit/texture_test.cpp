@@ -2,7 +2,6 @@
 // uploads of odd widths, and what unloading deletes.
 #include "texture/texture.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "fake_scope.h"
 #include "headless_gl.h"
+#include "platform/gl.h"
 
 namespace {
 

@@ -639,3 +639,7 @@ bool start() {
 }
 
 }  // namespace platform::sdl
+
+bool platform::startPlatform() {
+    return sdl::start();
+}

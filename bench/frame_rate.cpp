@@ -1,0 +1,38 @@
+// Frames a second of the demo's own frame loop in its 312 x 213 window: drawScene, the buffer
+// swap and event delivery, on the platform this program is built for (SDL2 on Linux, the Win32
+// API on Windows, where it runs under Wine). Prints "frames_per_second N" after a one-second
+// warm-up and five seconds of frames, then ends. Needs a display.
+#include <cstdio>
+#include <memory>
+
+#include "app/mVermicor.h"
+#include "platform/toolkit.h"
+#include "platform/win32.h"
+
+int main() {
+    using namespace mVermicor;
+    if (!platform::startPlatform()) return 1;
+    auto& os = platform::win32();
+    auto& tk = platform::toolkit();
+    auto window = std::make_unique<Form1>();
+    fullscreen = false;
+    if (!createGlWindow(*window, 640, 480, 16, fullscreen)) return 1;
+    const auto frames = [&](std::uint32_t ms) {
+        const std::uint32_t start = os.GetTickCount();
+        long n = 0;
+        while (os.GetTickCount() - start < ms) {
+            elapsedTime = static_cast<std::int32_t>(os.GetTickCount() - start);
+            drawScene();
+            os.SwapBuffers(window->hDC());
+            tk.doEvents();
+            ++n;
+        }
+        return n;
+    };
+    frames(1000);
+    const long n = frames(5000);
+    std::printf("frames_per_second %.1f\n", static_cast<double>(n) / 5.0);
+    std::fflush(stdout);
+    window->close();
+    platform::endProcess(0);
+}

@@ -1,0 +1,454 @@
+// The window toolkit and the Win32 services on the real Win32 API, for the Windows build: the
+// services are a thin pass-through, the toolkit a window class for the program's forms.
+//
+// What it does beyond passing calls through, and why:
+// - Handles are small numbers standing for the real ones (a window's number serves as its
+//   device context too), since the program's handles are 32-bit values.
+// - Form events run only inside show, maximize, close and event delivery: a WM_SIZE that
+//   Windows sends at any other moment (while a window is created, or the display mode changes)
+//   is reported as Resize at the next of those calls, and a window being closed raises none.
+// - Maximizing a hidden form records the state; the form is shown maximized.
+// - The window's client area is 312 x 213 pixels at 96 dpi, scaled by the display's dpi.
+//
+// Windows itself puts back a temporary (CDS_FULLSCREEN) display mode when the process ends.
+//
+// The platform layer's headers come before <windows.h>: its macros (MB_OK, HORZRES, ...) carry
+// the layer's names, so below this point only the Win32 names are used.
+#include "platform/toolkit.h"
+#include "platform/win32.h"
+// clang-format off
+#include <windows.h>
+// clang-format on
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace platform::win32api {
+namespace {
+
+class Win32Platform;
+
+constexpr const char* kWindowClass = "VermicorForm";
+constexpr int kTwipsPerInch = 1440;
+
+class Win32Window final : public NativeWindow {
+public:
+    Win32Window(Win32Platform& owner, Form& form, const FormDesign& design, std::int32_t id);
+    ~Win32Window() override { destroy(); }
+
+    platform::HDC deviceContext() override {
+        return closed_ ? platform::HDC{} : platform::HDC{id_};
+    }
+    platform::HWND windowHandle() override {
+        return closed_ ? platform::HWND{} : platform::HWND{id_};
+    }
+    float clientWidth() override { return static_cast<float>(clientSize().cx); }
+    float clientHeight() override { return static_cast<float>(clientSize().cy); }
+    void maximize() override;
+    void show() override;
+    void setFocus() override {
+        if (hwnd_ != nullptr) ::SetFocus(hwnd_);
+    }
+    bool visible() override { return shown_ && !closed_; }
+    void close() override;
+
+    ::HWND hwnd() const { return hwnd_; }
+    ::HDC hdc() const { return hdc_; }
+    bool closed() const { return closed_; }
+    bool closeRequested() const { return closeRequested_ && !closed_; }
+    // Raises Resize when the client size differs from the one last reported.
+    void checkResize();
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    SIZE clientSize() const;
+    void destroy();
+
+    Win32Platform& platform_;
+    Form& form_;
+    std::int32_t id_;
+    ::HWND hwnd_ = nullptr;
+    ::HDC hdc_ = nullptr;
+    bool shown_ = false, closing_ = false, closed_ = false, maximized_ = false;
+    bool closeRequested_ = false;
+    LONG lastWidth_ = -1, lastHeight_ = -1;
+};
+
+class Win32Platform final : public Toolkit, public Win32 {
+public:
+    // ---- toolkit
+    std::unique_ptr<NativeWindow> createWindow(Form& owner, const FormDesign& design) override {
+        auto w = std::make_unique<Win32Window>(*this, owner, design, nextHandle_++);
+        windows_[w->deviceContext().value] = w.get();
+        return w;
+    }
+
+    void doEvents() override {
+        ++delivering_;
+        for (auto& [id, w] : std::map(windows_)) {
+            if (w->closeRequested()) w->close();
+        }
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        --delivering_;
+    }
+
+    std::int32_t msgBox(std::string_view text, std::int32_t style,
+                        std::string_view caption) override {
+        const std::string body(text), title(caption.empty() ? kAppTitle : caption);
+        return ::MessageBoxA(nullptr, body.c_str(), title.c_str(), static_cast<UINT>(style));
+    }
+
+    [[noreturn]] void endProcess(int status) override {
+        std::fflush(nullptr);
+        ::ExitProcess(static_cast<UINT>(status));
+    }
+
+    std::string appPath() override {
+        char path[MAX_PATH * 4];
+        const DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof path);
+        std::string folder(path, n);
+        const auto cut = folder.find_last_of("\\/");
+        return cut == std::string::npos ? "." : folder.substr(0, cut);
+    }
+
+    // ---- Win32 services
+    std::uint32_t GetTickCount() override { return ::GetTickCount(); }
+
+    bool SwapBuffers(platform::HDC dc) override {
+        Win32Window* w = find(dc.value);
+        return w != nullptr && ::SwapBuffers(w->hdc()) != FALSE;
+    }
+
+    std::int32_t ChoosePixelFormat(platform::HDC dc, const PIXELFORMATDESCRIPTOR& pfd) override {
+        Win32Window* w = find(dc.value);
+        if (w == nullptr) return 0;
+        const ::PIXELFORMATDESCRIPTOR real = toReal(pfd);
+        return ::ChoosePixelFormat(w->hdc(), &real);
+    }
+
+    bool SetPixelFormat(platform::HDC dc, std::int32_t index,
+                        const PIXELFORMATDESCRIPTOR& pfd) override {
+        Win32Window* w = find(dc.value);
+        if (w == nullptr) return false;
+        const ::PIXELFORMATDESCRIPTOR real = toReal(pfd);
+        return ::SetPixelFormat(w->hdc(), index, &real) != FALSE;
+    }
+
+    platform::HGLRC wglCreateContext(platform::HDC dc) override {
+        Win32Window* w = find(dc.value);
+        if (w == nullptr) return {};
+        const ::HGLRC rc = ::wglCreateContext(w->hdc());
+        if (rc == nullptr) return {};
+        const std::int32_t id = nextHandle_++;
+        contexts_[id] = rc;
+        return platform::HGLRC{id};
+    }
+
+    bool wglMakeCurrent(platform::HDC dc, platform::HGLRC rc) override {
+        if (!dc && !rc) return ::wglMakeCurrent(nullptr, nullptr) != FALSE;
+        Win32Window* w = find(dc.value);
+        auto ctx = contexts_.find(rc.value);
+        if (w == nullptr || ctx == contexts_.end()) return false;
+        return ::wglMakeCurrent(w->hdc(), ctx->second) != FALSE;
+    }
+
+    bool wglDeleteContext(platform::HGLRC rc) override {
+        auto ctx = contexts_.find(rc.value);
+        if (ctx == contexts_.end()) return false;
+        const bool ok = ::wglDeleteContext(ctx->second) != FALSE;
+        contexts_.erase(ctx);
+        return ok;
+    }
+
+    bool SetForegroundWindow(platform::HWND wnd) override {
+        Win32Window* w = find(wnd.value);
+        return w != nullptr && ::SetForegroundWindow(w->hwnd()) != FALSE;
+    }
+
+    platform::HDC CreateICA(const char* driver, const char* device, const char* output,
+                            const DEVMODEA* init) override {
+        if (init != nullptr) return {};  // the program never passes one
+        const ::HDC ic = ::CreateICA(driver, device != nullptr && *device != 0 ? device : nullptr,
+                                     output != nullptr && *output != 0 ? output : nullptr, nullptr);
+        if (ic == nullptr) return {};
+        const std::int32_t id = nextHandle_++;
+        infoContexts_[id] = ic;
+        return platform::HDC{id};
+    }
+
+    std::int32_t GetDeviceCaps(platform::HDC dc, std::int32_t index) override {
+        auto ic = infoContexts_.find(dc.value);
+        if (ic != infoContexts_.end()) return ::GetDeviceCaps(ic->second, index);
+        Win32Window* w = find(dc.value);
+        return w != nullptr ? ::GetDeviceCaps(w->hdc(), index) : 0;
+    }
+
+    bool DeleteDC(platform::HDC dc) override {
+        auto ic = infoContexts_.find(dc.value);
+        if (ic == infoContexts_.end()) return false;
+        const bool ok = ::DeleteDC(ic->second) != FALSE;
+        infoContexts_.erase(ic);
+        return ok;
+    }
+
+    bool EnumDisplaySettingsA(const char* device, std::uint32_t modeNum, DEVMODEA& mode) override {
+        ::DEVMODEA real{};
+        real.dmSize = sizeof real;
+        if (::EnumDisplaySettingsA(device, modeNum, &real) == FALSE) return false;
+        mode.dmSize = real.dmSize;
+        mode.dmDriverExtra = real.dmDriverExtra;
+        mode.dmFields = real.dmFields;
+        mode.dmBitsPerPel = real.dmBitsPerPel;
+        mode.dmPelsWidth = real.dmPelsWidth;
+        mode.dmPelsHeight = real.dmPelsHeight;
+        mode.dmDisplayFlags = real.dmDisplayFlags;
+        mode.dmDisplayFrequency = real.dmDisplayFrequency;
+        return true;
+    }
+
+    std::int32_t ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint32_t flags) override {
+        if (mode == nullptr) return ::ChangeDisplaySettingsA(nullptr, flags);
+        // The fields the program does not keep reach Windows as an enumerated record has them:
+        // zero, which the mode change ignores unless dmFields names them.
+        ::DEVMODEA real{};
+        real.dmSize = sizeof real;
+        real.dmFields = mode->dmFields;
+        real.dmBitsPerPel = mode->dmBitsPerPel;
+        real.dmPelsWidth = mode->dmPelsWidth;
+        real.dmPelsHeight = mode->dmPelsHeight;
+        real.dmDisplayFlags = mode->dmDisplayFlags;
+        real.dmDisplayFrequency = mode->dmDisplayFrequency;
+        return ::ChangeDisplaySettingsA(&real, flags);
+    }
+
+    std::int32_t ShowCursor(bool show) override { return ::ShowCursor(show ? TRUE : FALSE); }
+
+    // ---- shared with the windows
+    bool delivering() const { return delivering_ > 0; }
+    void forget(std::int32_t id) { windows_.erase(id); }
+
+private:
+    static ::PIXELFORMATDESCRIPTOR toReal(const PIXELFORMATDESCRIPTOR& p) {
+        ::PIXELFORMATDESCRIPTOR r{};
+        r.nSize = sizeof r;
+        r.nVersion = p.nVersion;
+        r.dwFlags = p.dwFlags;
+        r.iPixelType = p.iPixelType;
+        r.cColorBits = p.cColorBits;
+        r.cRedBits = p.cRedBits;
+        r.cRedShift = p.cRedShift;
+        r.cGreenBits = p.cGreenBits;
+        r.cGreenShift = p.cGreenShift;
+        r.cBlueBits = p.cBlueBits;
+        r.cBlueShift = p.cBlueShift;
+        r.cAlphaBits = p.cAlphaBits;
+        r.cAlphaShift = p.cAlphaShift;
+        r.cAccumBits = p.cAccumBits;
+        r.cAccumRedBits = p.cAccumRedBits;
+        r.cAccumGreenBits = p.cAccumGreenBits;
+        r.cAccumBlueBits = p.cAccumBlueBits;
+        r.cAccumAlphaBits = p.cAccumAlphaBits;
+        r.cDepthBits = p.cDepthBits;
+        r.cStencilBits = p.cStencilBits;
+        r.cAuxBuffers = p.cAuxBuffers;
+        r.iLayerType = p.iLayerType;
+        r.bReserved = p.bReserved;
+        r.dwLayerMask = p.dwLayerMask;
+        r.dwVisibleMask = p.dwVisibleMask;
+        r.dwDamageMask = p.dwDamageMask;
+        return r;
+    }
+
+    Win32Window* find(std::int32_t id) {
+        auto it = windows_.find(id);
+        return it == windows_.end() || it->second->closed() ? nullptr : it->second;
+    }
+
+    std::map<std::int32_t, Win32Window*> windows_;
+    std::map<std::int32_t, ::HGLRC> contexts_;
+    std::map<std::int32_t, ::HDC> infoContexts_;
+    std::int32_t nextHandle_ = 1;
+    int delivering_ = 0;
+};
+
+LRESULT CALLBACK windowProc(::HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* w = reinterpret_cast<Win32Window*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (w == nullptr) return ::DefWindowProcA(hwnd, message, wParam, lParam);
+    return w->handle(message, wParam, lParam);
+}
+
+std::int16_t modifierState() {
+    std::int16_t state = 0;
+    if (::GetKeyState(VK_SHIFT) < 0) state |= 1;
+    if (::GetKeyState(VK_CONTROL) < 0) state |= 2;
+    if (::GetKeyState(VK_MENU) < 0) state |= 4;
+    return state;
+}
+
+// ---- Win32Window
+
+Win32Window::Win32Window(Win32Platform& owner, Form& form, const FormDesign& design,
+                         std::int32_t id)
+    : platform_(owner), form_(form), id_(id) {
+    // The design size is in pixels at 96 dpi; other displays scale it as twips do.
+    const ::HDC screen = ::GetDC(nullptr);
+    const int dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen != nullptr) ::ReleaseDC(nullptr, screen);
+    const int twips = kTwipsPerInch / 96;
+    RECT rect{0, 0, ::MulDiv(design.clientWidth * twips, dpi, kTwipsPerInch),
+              ::MulDiv(design.clientHeight * twips, dpi, kTwipsPerInch)};
+    // The toolkit's default sizable frame with a caption and a window menu; the minimize and
+    // maximize boxes only where the design asks for them.
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+    if (design.minButton) style |= WS_MINIMIZEBOX;
+    if (design.maxButton) style |= WS_MAXIMIZEBOX;
+    ::AdjustWindowRect(&rect, style, FALSE);
+    hwnd_ = ::CreateWindowExA(0, kWindowClass, design.caption.c_str(), style, CW_USEDEFAULT,
+                              CW_USEDEFAULT, rect.right - rect.left, rect.bottom - rect.top,
+                              nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    if (hwnd_ == nullptr) {
+        std::fprintf(stderr, "vermicor: window: cannot create it (error %lu)\n", ::GetLastError());
+        return;
+    }
+    ::SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    hdc_ = ::GetDC(hwnd_);  // the class keeps one device context per window
+}
+
+SIZE Win32Window::clientSize() const {
+    RECT r{};
+    if (hwnd_ != nullptr) ::GetClientRect(hwnd_, &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+void Win32Window::checkResize() {
+    if (!visible() || closing_) return;
+    const SIZE s = clientSize();
+    if (s.cx == lastWidth_ && s.cy == lastHeight_) return;
+    lastWidth_ = s.cx;
+    lastHeight_ = s.cy;
+    form_.Resize();
+}
+
+void Win32Window::maximize() {
+    maximized_ = true;
+    if (!shown_ || hwnd_ == nullptr) return;  // shown maximized
+    ::ShowWindow(hwnd_, SW_MAXIMIZE);
+    checkResize();
+}
+
+void Win32Window::show() {
+    if (closed_ || hwnd_ == nullptr) return;
+    if (!shown_ && !maximized_) {
+        // Centred on the screen the first time.
+        RECT r{};
+        ::GetWindowRect(hwnd_, &r);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        ::SetWindowPos(hwnd_, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - w) / 2,
+                       (::GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ::ShowWindow(hwnd_, maximized_ ? SW_SHOWMAXIMIZED : SW_SHOW);
+    ::UpdateWindow(hwnd_);
+    shown_ = true;
+    checkResize();
+}
+
+void Win32Window::close() {
+    if (closed_ || closing_) return;
+    std::int16_t cancel = 0;
+    closing_ = true;
+    form_.Unload(cancel);
+    closing_ = false;
+    if (cancel != 0) return;
+    destroy();
+}
+
+void Win32Window::destroy() {
+    if (closed_) return;
+    closed_ = true;
+    if (hwnd_ != nullptr) {
+        ::SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+        ::ReleaseDC(hwnd_, hdc_);
+        ::DestroyWindow(hwnd_);
+    }
+    hwnd_ = nullptr;
+    hdc_ = nullptr;
+    platform_.forget(id_);
+}
+
+LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP: {
+            const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+            const auto vk = static_cast<std::int16_t>(wParam & 0xFF);
+            // Keys reach the form only during event delivery (a message box's own loop
+            // dispatches the key-up of the key that answered it, too).
+            if (!closing_ && platform_.delivering()) {
+                if (down) {
+                    form_.KeyDown(vk, modifierState());
+                } else {
+                    form_.KeyUp(vk, modifierState());
+                }
+            }
+            // Alt+F4 and the window menu still work; F10 and Alt alone do not open the
+            // window menu's keyboard mode, which would swallow the next keys.
+            const bool system = message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+            if (system && wParam != VK_F10 && wParam != VK_MENU) {
+                return ::DefWindowProcA(hwnd_, message, wParam, lParam);
+            }
+            return 0;
+        }
+        case WM_SIZE:
+            // Reported now inside event delivery; at other moments by the next show or
+            // maximize.
+            if (platform_.delivering()) checkResize();
+            return 0;
+        case WM_CLOSE:
+            // The user's close command: the close button, the window menu, Alt+F4. Outside
+            // event delivery (inside a message box's loop) it waits for the next delivery.
+            if (platform_.delivering()) {
+                close();
+            } else {
+                closeRequested_ = true;
+            }
+            return 0;
+        case WM_ERASEBKGND: return 1;  // GL draws every pixel
+        default: return ::DefWindowProcA(hwnd_, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+bool start() {
+    WNDCLASSA wc{};
+    wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = ::GetModuleHandleA(nullptr);
+    wc.hIcon = ::LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.lpszClassName = kWindowClass;
+    if (::RegisterClassA(&wc) == 0) {
+        std::fprintf(stderr, "vermicor: window: cannot register its class (error %lu)\n",
+                     ::GetLastError());
+        return false;
+    }
+    static Win32Platform instance;
+    installToolkit(&instance);
+    installWin32(&instance);
+    return true;
+}
+
+}  // namespace platform::win32api
+
+bool platform::startPlatform() {
+    return win32api::start();
+}
