@@ -140,6 +140,17 @@ class XServer:
         finally:
             self.keyup(key)
 
+    def wireframe_then_filled(self, wid):
+        """The dark share of the window's picture with W held, then after T: wire-frame, then
+        filled again."""
+        self.keydown(wid, "w")
+        time.sleep(0.5)
+        lines = dark_fraction(self.screenshot(wid))
+        self.keyup("w")
+        self.key(wid, "t")
+        time.sleep(0.5)
+        return lines, dark_fraction(self.screenshot(wid))
+
     def keydown(self, wid, key):
         self.run("xdotool", "windowfocus", "--sync", wid)
         self.run("xdotool", "keydown", key)

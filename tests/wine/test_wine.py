@@ -88,13 +88,7 @@ class Windowed(WineTestCase):
         self.assertLess(harness.dark_fraction(first), 0.05)
         self.assertGreater(harness.difference(first, second), 0.3, "the animation runs")
 
-        self.server.keydown(wid, "w")
-        time.sleep(0.5)
-        lines = harness.dark_fraction(self.server.screenshot(wid))
-        self.server.keyup("w")
-        self.server.key(wid, "t")
-        time.sleep(0.5)
-        refilled = harness.dark_fraction(self.server.screenshot(wid))
+        lines, refilled = self.server.wireframe_then_filled(wid)
         self.assertGreater(lines, 0.5, "wire-frame: mostly black between the outlines")
         self.assertLess(refilled, 0.05)
 
