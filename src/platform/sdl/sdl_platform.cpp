@@ -44,7 +44,7 @@ pid_t programPid = 0;
 [[noreturn]] void displayLost(const std::string& name) {
     static std::atomic_flag told = ATOMIC_FLAG_INIT;
     if (!told.test_and_set() && getpid() == programPid) {
-        std::fprintf(stderr, "vermicor: display: connection to %s lost\n", name.c_str());
+        std::fprintf(stderr, "vermicor: display: connection to \"%s\" lost\n", name.c_str());
         std::fflush(stderr);
     }
     std::_Exit(1);
@@ -52,7 +52,7 @@ pid_t programPid = 0;
 
 // Xlib calls this when the X connection breaks (it would print its own message and exit).
 int onXConnectionLost(Display* display) {
-    displayLost("\"" + std::string(DisplayString(display)) + "\"");
+    displayLost(DisplayString(display));
 }
 
 std::string envOr(const char* name, const char* fallback) {
@@ -345,7 +345,7 @@ public:
     // failure, and nothing more can be drawn.
     void checkConnection() {
         if (wayland_ != nullptr && wl_display_get_error(wayland_) != 0) {
-            displayLost("\"" + envOr("WAYLAND_DISPLAY", "wayland-0") + "\"");
+            displayLost(envOr("WAYLAND_DISPLAY", "wayland-0"));
         }
     }
     // The Wayland connection SDL draws through, read from the first window made on it.
