@@ -9,18 +9,13 @@ import sys
 import tempfile
 
 
-def wine_env(prefix):
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDLLOVERRIDES="mscoree,mshtml=",
-               WINEDEBUG="-all", WINEARCH="win64")
-    return env
-
-
 class Prefix:
     """A fresh Wine prefix, ready to run programs."""
 
     def __init__(self):
         self.path = tempfile.mkdtemp(prefix="wineprefix-")
-        self.env = wine_env(self.path)
+        self.env = dict(os.environ, WINEPREFIX=self.path, WINEDLLOVERRIDES="mscoree,mshtml=",
+                        WINEDEBUG="-all", WINEARCH="win64")
         subprocess.run(["wine", "wineboot", "-i"], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=120)
