@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "texture/image.h"
 
@@ -73,6 +74,22 @@ std::string sizeText(std::int64_t width, std::int64_t height) {
     return "image size " + std::to_string(width) + " x " + std::to_string(height);
 }
 
+// A zeroed buffer of `bytes` for a width x height image, or false, saying why, when the memory
+// cannot be had: a small machine or a limited address space refuses the image, it does not
+// abort the program.
+bool allocate(std::vector<std::uint8_t>& buffer, std::size_t bytes, std::int64_t width,
+              std::int64_t height, std::string& why) {
+    try {
+        buffer.assign(bytes, 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        buffer = {};
+        why = "not enough memory for a " + std::to_string(width) + " x " + std::to_string(height) +
+              " image";
+        return false;
+    }
+}
+
 // Sizes the pixel buffer of a width x height image, or says why it cannot exist. Nothing is
 // allocated for a refused size.
 bool sizeImage(Image& image, std::int64_t width, std::int64_t height, PixelLayout layout,
@@ -96,8 +113,7 @@ bool sizeImage(Image& image, std::int64_t width, std::int64_t height, PixelLayou
     image.width = static_cast<std::int32_t>(width);
     image.height = static_cast<std::int32_t>(height);
     image.layout = layout;
-    image.pixels.assign(static_cast<std::size_t>(bytes), 0);
-    return true;
+    return allocate(image.pixels, static_cast<std::size_t>(bytes), width, height, why);
 }
 
 // ---------------------------------------------------------------- BMP
@@ -390,8 +406,8 @@ Decoded decodeTga(std::span<const std::uint8_t> file, const Limits& limits) {
     }
 
     std::vector<std::uint8_t> decoded;  // pixels in the file's order
+    if (!inOrder && !allocate(decoded, need, width, height, why)) return refuse(why);
     std::vector<std::uint8_t>& stored = inOrder ? image.pixels : decoded;
-    stored.resize(need);
     std::size_t have = 0;  // bytes of decoded pixels the file gave
     if (imageType == 10) {
         std::size_t done = 0;

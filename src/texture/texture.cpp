@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/gl.h"
 #include "platform/toolkit.h"
@@ -30,12 +31,18 @@ FileBytes readFile(const std::string& path) {
     }
     std::uint8_t chunk[1 << 16];
     std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    file.read = !std::ferror(f);
+    const char* why = nullptr;
+    try {
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        if (std::ferror(f)) why = std::strerror(errno);
+    } catch (const std::bad_alloc&) {
+        why = "not enough memory to read the file";
+    }
+    file.read = why == nullptr;
     if (!file.read) {
-        std::fprintf(stderr, "vermicor: %s: %s\n", path.c_str(), std::strerror(errno));
-        bytes.clear();
+        std::fprintf(stderr, "vermicor: %s: %s\n", path.c_str(), why);
+        bytes = {};
     }
     std::fclose(f);
     return file;
@@ -119,7 +126,10 @@ void cTexture::accept(const std::string& Filename, const Decoded& decoded, bool 
             if (fileRead && !decoded.note.empty()) {
                 std::fprintf(stderr, "vermicor: %s: %s\n", Filename.c_str(), decoded.note.c_str());
             }
-            createTextures(decoded.image);
+            if (!createTextures(decoded.image)) {
+                std::fprintf(stderr, "vermicor: %s: not enough memory for a %d x %d image\n",
+                             Filename.c_str(), decoded.image.width, decoded.image.height);
+            }
             break;
         case Decoded::Outcome::message:
             platform::toolkit().msgBox(decoded.why, platform::MB_OK);
@@ -130,7 +140,7 @@ void cTexture::accept(const std::string& Filename, const Decoded& decoded, bool 
     }
 }
 
-void cTexture::createTextures(const Image& image) {
+bool cTexture::createTextures(const Image& image) {
     // Deliberate: the names of an earlier load are overwritten, not deleted; its textures stay
     // allocated in their context (the scene loads each object once). Pinned by
     // Texture.SecondLoadKeepsTheFirstTexturesAndUnloadDeletesOnlyTheLatest.
@@ -145,26 +155,47 @@ void cTexture::createTextures(const Image& image) {
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &savedAlignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
+    // The GL may have no room for an image the readers could hold: each upload is checked, and
+    // the first that fails leaves all three textures of this image empty (not some filled and
+    // some not), so the surface is plainly white and the memory is given back.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const auto outOfMemory = [] { return glGetError() == GL_OUT_OF_MEMORY; };
+
     glBindTexture(GL_TEXTURE_2D, textures[0]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, components, image.width, image.height, 0, format,
                  GL_UNSIGNED_BYTE, pixels);
+    bool full = outOfMemory();
 
     glBindTexture(GL_TEXTURE_2D, textures[1]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, components, image.width, image.height, 0, format,
-                 GL_UNSIGNED_BYTE, pixels);
+    if (!full) {
+        glTexImage2D(GL_TEXTURE_2D, 0, components, image.width, image.height, 0, format,
+                     GL_UNSIGNED_BYTE, pixels);
+        full = outOfMemory();
+    }
 
     glBindTexture(GL_TEXTURE_2D, textures[2]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    // gluBuild2DMipmaps refuses a 0 x 0 image without reading it.
-    gluBuild2DMipmaps(GL_TEXTURE_2D, components, image.width, image.height, format,
-                      GL_UNSIGNED_BYTE, pixels);
+    if (!full) {
+        // gluBuild2DMipmaps refuses a 0 x 0 image without reading it.
+        const GLint built = gluBuild2DMipmaps(GL_TEXTURE_2D, components, image.width, image.height,
+                                              format, GL_UNSIGNED_BYTE, pixels);
+        full = outOfMemory() || built == GLU_OUT_OF_MEMORY;
+    }
 
+    if (full) {
+        for (const GLuint name : textures) {
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexImage2D(GL_TEXTURE_2D, 0, components, 0, 0, 0, format, GL_UNSIGNED_BYTE, nullptr);
+        }
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, savedAlignment);
+    return !full;
 }
 
 }  // namespace mVermicor

@@ -39,7 +39,8 @@ private:
     // message to a message box, a refusal to stderr. `fileRead` is false when the file could
     // not be read and the user has been told so already.
     void accept(const std::string& Filename, const Decoded& decoded, bool fileRead);
-    void createTextures(const Image& image);
+    // False when the GL had no room for the image: its three textures are then left empty.
+    bool createTextures(const Image& image);
 
     std::array<std::uint32_t, 3> textures{};  // 0 nearest, 1 linear, 2 mipmapped
     std::int16_t filter = 0;

@@ -280,7 +280,7 @@ class XorgServer(XServer):
 class Demo:
     """The program under test, with its output collected."""
 
-    def __init__(self, server, binary, env=None):
+    def __init__(self, server, binary, env=None, address_space=None):
         self.out = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".log", delete=False)
         self.err = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".err", delete=False)
         run_env = server.env() if server else dict(os.environ)
@@ -288,10 +288,15 @@ class Demo:
         run_env.setdefault("LP_NUM_THREADS", "2")
         if env:
             run_env.update(env)
-        # No core dumps: how long writing one takes is the machine's business, not the demo's.
-        no_core = lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        def limits():
+            # No core dumps: how long writing one takes is the machine's business, not the
+            # demo's. An address-space limit (bytes) stands for a small machine or a container.
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            if address_space:
+                resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+
         self.proc = subprocess.Popen([binary], env=run_env, stdin=subprocess.DEVNULL,
-                                     stdout=self.out, stderr=self.err, preexec_fn=no_core)
+                                     stdout=self.out, stderr=self.err, preexec_fn=limits)
 
     def wait(self, timeout=10.0):
         return self.proc.wait(timeout)

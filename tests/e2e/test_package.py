@@ -79,6 +79,7 @@ class DebianPackage(unittest.TestCase):
                                  text=True).stdout
         for path in ("./usr/bin/vermicor -> ../lib/vermicor/vermicor",
                      "./usr/lib/vermicor/vermicor", "./usr/lib/vermicor/vermicor-display-guard",
+                     "./usr/lib/vermicor/vermicor-message-box",
                      "./usr/lib/vermicor/Data/images/Tube.bmp",
                      "./usr/lib/vermicor/Data/images/background.bmp",
                      "./usr/share/applications/vermicor.desktop",

@@ -4,6 +4,7 @@ picture is made this way). Usage: test_scene.py PATH_TO_VERMICOR"""
 
 import os
 import shutil
+import struct
 import sys
 import tempfile
 import time
@@ -11,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import DemoTestCase  # noqa: E402
+from harness import DemoTestCase, wait_for  # noqa: E402
 
 
 class Scene(DemoTestCase):
@@ -99,7 +100,54 @@ class BadImages(DemoTestCase):
                 self.assertEqual(lines, ["vermicor: " + e.format(d=folder) for e in expected])
 
 
+class LowMemory(DemoTestCase):
+    """A 54-byte BMP that claims 16384 x 16384 at 32 bits (the largest side the GL takes, so it
+    is read, zero-filled) under an address-space limit, as a container or a small machine sets
+    one: the image is refused with one line whether the reader or the GL runs out of memory,
+    and the demo runs on with a white tube."""
+
+    def test_an_image_that_does_not_fit_is_refused_and_the_demo_runs_on(self):
+        with open(self.binary, "rb") as f:
+            if b"__asan_init" in f.read():
+                self.skipTest("AddressSanitizer cannot run under an address-space limit")
+        folder = tempfile.mkdtemp(prefix="vermicor-copy-")
+        self.addCleanup(shutil.rmtree, folder)
+        binary = os.path.join(folder, "vermicor")
+        shutil.copy(self.binary, binary)
+        images = os.path.join(folder, "Data", "images")
+        os.makedirs(images)
+        shutil.copy(os.path.join(os.path.dirname(self.binary), "Data", "images",
+                                 "background.bmp"), images)
+        header = b"BM" + struct.pack("<IHHI", 54, 0, 0, 54) + struct.pack(
+            "<IiiHHIIiiII", 40, 16384, 16384, 1, 32, 0, 0, 0, 0, 0, 0)
+        with open(os.path.join(images, "Tube.bmp"), "wb") as f:
+            f.write(header)
+        tube = images + "/Tube.bmp"
+        refused = f"vermicor: {tube}: not enough memory for a 16384 x 16384 image"
+        truncated = f"vermicor: {tube}: truncated: 0 of 1073741824 bytes of pixel data"
+        cases = [
+            (1_500_000, [refused]),  # the reader cannot have the pixel buffer
+            (3_000_000, [truncated, refused]),  # the reader can; the GL's copies cannot
+        ]
+        for kib, expected in cases:
+            with self.subTest(address_space_kib=kib):
+                demo = harness.Demo(self.server, binary, address_space=kib * 1024)
+                self.addCleanup(demo.stop)
+                self.server.key(self.server.wait_window("Start FullScreen?"), "Escape")
+                wid = self.server.wait_window(harness.CAPTION, 30)
+                self.assertTrue(wait_for(lambda: refused in demo.stderr(), 30), demo.stderr())
+                self.assertTrue(self.server.wait_drawing(wid, 30), "the frame loop runs")
+                shot = self.server.screenshot(wid)
+                centre = shot.crop((shot.width // 3, 0, 2 * shot.width // 3, shot.height))
+                white = sum(1 for p in centre.getdata() if min(p) > 230)
+                self.assertGreater(white / (centre.width * centre.height), 0.1, "a white tube")
+                self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 20)
+                self.assertEqual(demo.wait(10), 0)
+                self.assertEqual(demo.stderr().splitlines(), expected)
+                self.server.wait_gone(harness.CAPTION)
+
+
 if __name__ == "__main__":
     harness.require("Xvfb", "xdotool", "xwininfo", "import")
-    Scene.binary = BadImages.binary = sys.argv.pop(1)
+    Scene.binary = BadImages.binary = LowMemory.binary = sys.argv.pop(1)
     unittest.main(verbosity=2)

@@ -7,8 +7,10 @@ reached by the names they report, and CTest runs this file serially.
 Usage: test_wayland.py PATH_TO_VERMICOR"""
 
 import os
+import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -66,6 +68,16 @@ class Weston:
                 raise RuntimeError("no Xwayland: " + self.weston_log())
             self.xdisplay = found.group(1)
         self.path = without_zenity()
+
+    def hang_boxes(self):
+        """Puts a zenity on the demo's PATH that shows nothing and never answers, as a box
+        waits for a person; returns the file that appears while one is open."""
+        shown = os.path.join(self.path, "box-open")
+        stub = os.path.join(self.path, "zenity")
+        with open(stub, "w") as f:
+            f.write(f"#!/bin/sh\n: > '{shown}'\nexec /bin/sleep 600\n")
+        os.chmod(stub, 0o755)
+        return shown
 
     def weston_log(self):
         self.log.flush()
@@ -219,6 +231,68 @@ class Native(WestonTestCase):
         self.assertEqual(demo.proc.wait(10), 1)
         self.assertEqual(demo.lines(), [
             QUESTION, f'vermicor: display: connection to "{Weston.SOCKET}" lost'])
+
+
+class BoxAndSignal(WestonTestCase):
+    def test_term_or_int_while_zenity_shows_a_box_ends_the_demo_within_a_second(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                shown = self.weston.hang_boxes()
+                demo = self.start()
+                self.assertTrue(wait_for(lambda: os.path.exists(shown), 10), "no box")
+                demo.proc.send_signal(sig)
+                sent = time.monotonic()
+                self.assertEqual(demo.proc.wait(5), 0)
+                self.assertLess(time.monotonic() - sent, 1.0)
+                os.unlink(shown)
+
+
+class LostCompositor(unittest.TestCase):
+    """The compositor killed at random moments of the demo's life: each run ends within 2 s
+    with the one line and status 1, however SDL's event pump behaves on the dead connection."""
+
+    RUNS_PER_MOMENT = 6
+
+    def run_once(self, moment, rng):
+        weston = Weston()
+        self.addCleanup(weston.stop)
+        shown = weston.hang_boxes() if moment == "box" else None
+        demo = Demo(weston.env(debug=True))
+        self.addCleanup(demo.stop)
+        trace = demo.stderr
+        if moment == "start-up":
+            self.assertTrue(wait_for(lambda: "get_registry" in trace(), 10), "never connected")
+            time.sleep(rng.uniform(0.0, 0.3))
+        elif moment == "box":
+            self.assertTrue(wait_for(lambda: os.path.exists(shown), 10), "no box")
+            time.sleep(rng.uniform(0.0, 0.5))
+        else:
+            self.assertTrue(wait_for(lambda: f'set_title("{CAPTION}")' in trace(), 15))
+            time.sleep(rng.uniform(0.3, 1.5))
+            if moment == "after F1":
+                weston.key("F1", hold=0.1)
+                time.sleep(rng.uniform(0.0, 0.3))
+        weston.kill()
+        killed = time.monotonic()
+        try:
+            status = demo.proc.wait(2.0)
+        except subprocess.TimeoutExpired:
+            self.fail(f"still running 2 s after the compositor died ({moment})")
+        self.assertEqual(status, 1)
+        self.assertLess(time.monotonic() - killed, 2.0)
+        # The trace's lines are written piecemeal by the other thread, so the line may stand
+        # inside one of them.
+        self.assertIn(f'vermicor: display: connection to "{Weston.SOCKET}" lost\n',
+                      demo.stderr())
+
+    def test_every_run_ends_with_the_line_and_status_one(self):
+        seed = int(time.time())
+        rng = random.Random(seed)
+        for moment in ("start-up", "box", "frame loop", "after F1"):
+            for run in range(self.RUNS_PER_MOMENT):
+                with self.subTest(moment=moment, run=run, seed=seed):
+                    self.run_once(moment, rng)
+                    self.doCleanups()
 
 
 class Xwayland(WestonTestCase):

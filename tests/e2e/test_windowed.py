@@ -3,6 +3,7 @@ request, exit statuses, and what it says when it cannot show a window or a messa
 Usage: test_windowed.py PATH_TO_VERMICOR"""
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -58,6 +59,30 @@ class Windowed(DemoTestCase):
         time.sleep(0.3)
         demo.proc.terminate()
         self.assertEqual(demo.wait(5), 0)
+
+    def test_term_or_int_while_a_box_is_open_ends_the_demo_within_a_second(self):
+        def start_up_box():
+            demo = self.start()
+            self.server.wait_window("Start FullScreen?")
+            return demo
+
+        def refused_mode_box():
+            demo, wid = self.start_windowed()
+            self.server.key(wid, "F1")
+            self.server.wait_window("Zuvo GL")
+            return demo
+
+        for show in (start_up_box, refused_mode_box):
+            for sig in (signal.SIGTERM, signal.SIGINT):
+                with self.subTest(box=show.__name__, signal=sig.name):
+                    demo = show()
+                    demo.proc.send_signal(sig)
+                    sent = time.monotonic()
+                    self.assertEqual(demo.wait(5), 0)
+                    self.assertLess(time.monotonic() - sent, 1.0)
+                    self.assertTrue(self.server.wait_gone("Start FullScreen?", 2))
+                    self.assertTrue(self.server.wait_gone("Zuvo GL", 2))
+                    self.assertNotIn(CAPTION, self.server.windows())
 
     def test_f1_with_the_single_mode_refused_and_yes_runs_windowed(self):
         demo, wid = self.start_windowed()

@@ -18,15 +18,15 @@ void restoreAtExit() {
     if (restoreFn != nullptr) restoreFn();
 }
 
-std::string guardPath() {
+}  // namespace
+
+std::string besideProgram(const char* name) {
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return {};
     std::string path(exe, static_cast<std::size_t>(n));
-    return path.substr(0, path.rfind('/') + 1) + "vermicor-display-guard";
+    return path.substr(0, path.rfind('/') + 1) + name;
 }
-
-}  // namespace
 
 void installRestoreOnExit(void (*restore)()) {
     restoreFn = restore;
@@ -35,7 +35,7 @@ void installRestoreOnExit(void (*restore)()) {
 
 pid_t guardDisplay(int width, int height) {
     if (guardPid > 0) return guardPid;
-    const std::string path = guardPath();
+    const std::string path = besideProgram("vermicor-display-guard");
     int fds[2];
     if (path.empty() || pipe2(fds, O_CLOEXEC) != 0) {
         std::fprintf(stderr, "vermicor: display guard: cannot start\n");

@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 namespace platform::sdl {
 
 // `restore` puts the desktop mode back from inside this process; it runs on exit().
@@ -19,5 +21,9 @@ void installRestoreOnExit(void (*restore)());
 // this process to end and then sets the display back to `width` x `height` if it is not.
 // Returns the guard's process id, or -1 (with a line on stderr) when it could not be started.
 pid_t guardDisplay(int width, int height);
+
+// The path of a file beside the program's executable (its helpers), found through
+// /proc/self/exe, never through PATH or the environment; empty when it cannot be found.
+std::string besideProgram(const char* name);
 
 }  // namespace platform::sdl

@@ -14,20 +14,26 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sdl/display_guard.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/message_box.h"
 
 namespace platform::sdl {
 namespace {
@@ -39,11 +45,16 @@ SdlPlatform* self = nullptr;
 // (the server that held the mode is gone) and nothing else runs that could wait on it.
 pid_t programPid = 0;
 
-// The GL driver's threads may see the broken connection at the same moment, and so may SDL's
-// message-box process (a fork of this one): one line only, from the program itself.
+// Several threads may see the broken connection at the same moment (the main thread, the
+// compositor's watcher, the GL driver's), and so may a process forked from this one: one line
+// only, from the program itself, and the thread that writes it is the one that ends the process.
 [[noreturn]] void displayLost(const std::string& name) {
     static std::atomic_flag told = ATOMIC_FLAG_INIT;
-    if (!told.test_and_set() && getpid() == programPid) {
+    if (const pid_t box = openBoxGroup(); box > 0) killpg(box, SIGKILL);
+    if (getpid() == programPid) {
+        if (told.test_and_set()) {
+            for (;;) pause();  // another thread is writing the line and ends the process
+        }
         std::fprintf(stderr, "vermicor: display: connection to \"%s\" lost\n", name.c_str());
         std::fflush(stderr);
     }
@@ -131,6 +142,7 @@ public:
             dispatch(e);
         }
         checkConnection();
+        if (quitRequested()) closeAll();
     }
 
     std::int32_t msgBox(std::string_view text, std::int32_t style,
@@ -140,34 +152,24 @@ public:
         std::replace(body.begin(), body.end(), '\r', '\n');
         const bool yesNo = (style & MB_TYPEMASK) == MB_YESNO;
         const int escapeAnswer = yesNo ? IDNO : IDOK;
-
-        SDL_MessageBoxButtonData buttons[2];
-        int count = 0;
-        if (yesNo) {
-            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
-            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
-        } else {
-            buttons[count++] = {
-                SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                IDOK, "OK"};
-        }
-        Uint32 flags = 0;
+        Uint32 icon = 0;
         switch (style & MB_ICONMASK) {
-            case MB_ICONSTOP: flags = SDL_MESSAGEBOX_ERROR; break;
-            case MB_ICONEXCLAMATION: flags = SDL_MESSAGEBOX_WARNING; break;
+            case MB_ICONSTOP: icon = SDL_MESSAGEBOX_ERROR; break;
+            case MB_ICONEXCLAMATION: icon = SDL_MESSAGEBOX_WARNING; break;
             case MB_ICONQUESTION:
-            case MB_ICONINFORMATION: flags = SDL_MESSAGEBOX_INFORMATION; break;
+            case MB_ICONINFORMATION: icon = SDL_MESSAGEBOX_INFORMATION; break;
             default: break;
         }
-        const SDL_MessageBoxData data{flags, nullptr, title.c_str(), body.c_str(),
-                                      count, buttons, nullptr};
-        int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-            std::replace(body.begin(), body.end(), '\n', ' ');
-            std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
-            return escapeAnswer;
+        const BoxResult box = showBox(SDL_GetCurrentVideoDriver(), icon, yesNo, title, body);
+        switch (box.outcome) {
+            case BoxOutcome::answered: return box.answer;
+            case BoxOutcome::closed: return escapeAnswer;  // closed by the window manager
+            case BoxOutcome::interrupted: endSession();
+            case BoxOutcome::noBox: break;
         }
-        return pressed < 0 ? escapeAnswer : pressed;  // closed by the window manager
+        std::replace(body.begin(), body.end(), '\n', ' ');
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
+        return escapeAnswer;
     }
 
     [[noreturn]] void endProcess(int status) override {
@@ -391,6 +393,22 @@ private:
         return newest;
     }
 
+    // The session's close request: every open form is closed (Unload, then its window goes).
+    void closeAll() {
+        std::vector<SdlWindow*> open;
+        for (auto& [id, w] : windows_) {
+            if (!w->closed()) open.push_back(w);
+        }
+        for (SdlWindow* w : open) w->close();
+    }
+
+    // A close request while a message box was open: the box is gone, and the program ends as
+    // after a close request at any other moment, its forms closed and with status 0.
+    [[noreturn]] void endSession() {
+        closeAll();
+        endProcess(0);
+    }
+
     void dispatch(const SDL_Event& e) {
         switch (e.type) {
             case SDL_KEYDOWN:
@@ -417,16 +435,7 @@ private:
                 }
                 break;
             }
-            case SDL_QUIT: {
-                // The close request of the session (also SIGINT and SIGTERM, which SDL turns
-                // into this event).
-                std::vector<SdlWindow*> open;
-                for (auto& [id, w] : windows_) {
-                    if (!w->closed()) open.push_back(w);
-                }
-                for (SdlWindow* w : open) w->close();
-                break;
-            }
+            case SDL_QUIT: closeAll(); break;  // the session's close request
             default: break;
         }
     }
@@ -548,10 +557,16 @@ enum class Compositor { unreachable, seatless, usable };
 
 // SDL 2.26's Wayland start crashes on a compositor that offers no seat (no keyboard, no
 // pointer: headless or kiosk compositors; SDL issue 8898), so the compositor's globals are
-// looked at first, over a connection of our own.
-Compositor probeWayland(const std::string& name) {
+// looked at first, over a connection of our own. A usable compositor's connection is kept for
+// watching it (watchCompositor).
+struct Probe {
+    Compositor compositor = Compositor::unreachable;
+    wl_display* connection = nullptr;
+};
+
+Probe probeWayland(const std::string& name) {
     wl_display* display = wl_display_connect(name.c_str());
-    if (display == nullptr) return Compositor::unreachable;
+    if (display == nullptr) return {};
     bool seat = false;
     static const wl_registry_listener listener = {
         [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
@@ -564,9 +579,41 @@ Compositor probeWayland(const std::string& name) {
     wl_registry_add_listener(registry, &listener, &seat);
     const bool answered = wl_display_roundtrip(display) >= 0;
     wl_registry_destroy(registry);
-    wl_display_disconnect(display);
-    if (!answered) return Compositor::unreachable;
-    return seat ? Compositor::usable : Compositor::seatless;
+    if (!answered || !seat) {
+        wl_display_disconnect(display);
+        return {answered ? Compositor::seatless : Compositor::unreachable};
+    }
+    return {Compositor::usable, display};
+}
+
+// The compositor's hang-up ends the process, noticed on the probe's connection by a thread that
+// does nothing else: SDL's event pump can loop for ever on a dead connection (libdecor's cairo
+// plugin dispatches without looking at the connection's error), and then no check after an
+// event ever runs; nor could one run while the program waits in a message box.
+wl_display* watched = nullptr;  // the connection watchCompositor watches
+std::string watchedName;
+
+void watchCompositor(wl_display* own, const std::string& name) {
+    watched = own;
+    watchedName = name;
+    std::thread([own, name] {
+        sigset_t quitSignals;
+        sigemptyset(&quitSignals);
+        sigaddset(&quitSignals, SIGINT);
+        sigaddset(&quitSignals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);  // they are the main thread's
+        pollfd hangUp{wl_display_get_fd(own), 0, 0};
+        while (poll(&hangUp, 1, -1) < 0 && errno == EINTR) {
+        }
+        displayLost(name);
+    }).detach();
+}
+
+// SDL's libdecor error handler ends the process with exit(1) and a message it does not print
+// (its log priority); when that is the compositor's going, the line is still owed.
+void reportLostCompositorAtExit() {
+    pollfd hangUp{watched != nullptr ? wl_display_get_fd(watched) : -1, 0, 0};
+    if (watched != nullptr && poll(&hangUp, 1, 0) > 0) displayLost(watchedName);
 }
 
 std::string seatless(const std::string& name) {
@@ -587,9 +634,11 @@ bool initVideo() {
     const std::string forced = envOr("SDL_VIDEODRIVER", "");
     std::string why;
     if (!forced.empty()) {
-        if (forced == "wayland" && probeWayland(wayland) == Compositor::seatless) {
+        const Probe probe = forced == "wayland" ? probeWayland(wayland) : Probe{};
+        if (probe.compositor == Compositor::seatless) {
             why = seatless(wayland);
         } else if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            if (probe.connection != nullptr) watchCompositor(probe.connection, wayland);
             return true;
         } else {
             why = SDL_GetError();
@@ -603,9 +652,12 @@ bool initVideo() {
             tried = "\"" + x11 + "\" (DISPLAY)";
         }
         if (named("WAYLAND_DISPLAY")) {
-            const Compositor compositor = probeWayland(wayland);
-            if (compositor == Compositor::usable && initDriver("wayland")) return true;
-            if (compositor == Compositor::seatless) {
+            const Probe probe = probeWayland(wayland);
+            if (probe.compositor == Compositor::usable) {
+                watchCompositor(probe.connection, wayland);
+                if (initDriver("wayland")) return true;
+            }
+            if (probe.compositor == Compositor::seatless) {
                 why = seatless(wayland) + (tried.empty() ? "" : ", and cannot open " + tried);
             }
             if (!tried.empty()) tried += " nor ";
@@ -623,16 +675,20 @@ bool start() {
     // Exclusive fullscreen is left only by the program; losing focus to one of its own message
     // boxes must not minimize the window and drop the mode behind the program's back.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SIGINT and SIGTERM are the layer's own, so that they also end a message box.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    catchQuitSignals();
+    programPid = getpid();
     if (!initVideo()) return false;
     static SdlPlatform instance;
     self = &instance;
-    programPid = getpid();
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     if (driver == "x11") XSetIOErrorHandler(onXConnectionLost);
     if (driver == "wayland") instance.deferDestroyingWindows();
     installToolkit(&instance);
     installWin32(&instance);
     installRestoreOnExit([] {
+        reportLostCompositorAtExit();
         if (self != nullptr) self->restoreDisplay();
     });
     return true;

@@ -1,0 +1,149 @@
+// Message boxes in a process of their own, and SIGINT/SIGTERM as the session's close request.
+// See message_box.h.
+#include "platform/sdl/message_box.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+#include "platform/sdl/display_guard.h"
+#include "platform/toolkit.h"
+
+namespace platform::sdl {
+namespace {
+
+std::atomic<bool> quit{false};
+std::atomic<pid_t> boxGroup{0};
+int wakeRead = -1, wakeWrite = -1;  // a byte arrives on each close request
+
+void onQuitSignal(int) {
+    const int saved = errno;
+    quit = true;
+    if (wakeWrite >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = write(wakeWrite, &byte, 1);
+    }
+    errno = saved;
+}
+
+// The exit status of the helper, or -1 once the session's close request has taken it down.
+int waitForBox(pid_t pid) {
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    int status = 0;
+    while (pidfd >= 0 && !quit) {
+        pollfd fds[2] = {{pidfd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        if (fds[0].revents != 0) break;
+    }
+    // Without pidfds (kernels before 5.3) a close request interrupts the wait itself.
+    while (pidfd < 0 && !quit && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (pidfd >= 0) close(pidfd);
+    const bool interrupted = quit;
+    if (interrupted) killpg(pid, SIGKILL);
+    if (pidfd >= 0 || interrupted) waitpid(pid, &status, 0);
+    boxGroup = 0;
+    if (interrupted) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : kNoBox;
+}
+
+// The same box drawn by SDL inside this process, for a copy of the program without its helper:
+// it cannot be interrupted.
+BoxResult showHere(Uint32 icon, bool yesNo, const std::string& caption, const std::string& text) {
+    const BoxButtons buttons(yesNo);
+    const SDL_MessageBoxData data{icon,          nullptr,         caption.c_str(), text.c_str(),
+                                  buttons.count, buttons.buttons, nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) return {BoxOutcome::noBox};
+    if (pressed < 0) return {BoxOutcome::closed};
+    return {BoxOutcome::answered, pressed};
+}
+
+}  // namespace
+
+BoxButtons::BoxButtons(bool yesNo) {
+    if (yesNo) {
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
+    } else {
+        buttons[count++] = {
+            SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
+            "OK"};
+    }
+}
+
+void catchQuitSignals() {
+    int fds[2];
+    if (wakeRead < 0 && pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeRead = fds[0];
+        wakeWrite = fds[1];
+    }
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a wait in progress sees EINTR
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool quitRequested() {
+    return quit;
+}
+
+pid_t openBoxGroup() {
+    return boxGroup;
+}
+
+BoxResult showBox(const char* driver, Uint32 icon, bool yesNo, const std::string& caption,
+                  const std::string& text) {
+    if (quit) return {BoxOutcome::interrupted};
+    const std::string helper = besideProgram("vermicor-message-box");
+    if (helper.empty() || access(helper.c_str(), X_OK) != 0) {
+        return showHere(icon, yesNo, caption, text);
+    }
+    // As SDL does around its own boxes: the cursor shows while the box is up, the keys held
+    // now are let go (their key-ups go to the box), and the window that had the keyboard gets
+    // it back afterwards.
+    const int cursor = SDL_ShowCursor(SDL_QUERY);
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    SDL_ResetKeyboard();
+
+    const std::string iconArg = std::to_string(icon);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Its own process group, so that taking the box down takes down whatever SDL starts
+        // for it (its X11 box process, zenity); and it goes when the program goes.
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        execl(helper.c_str(), "vermicor-message-box", driver, iconArg.c_str(), yesNo ? "1" : "0",
+              caption.c_str(), text.c_str(), static_cast<char*>(nullptr));
+        _exit(kNoBox);
+    }
+    BoxResult result{BoxOutcome::noBox};
+    if (pid > 0) {
+        setpgid(pid, pid);  // also here: the group must exist before anyone signals it
+        boxGroup = pid;
+        const int status = waitForBox(pid);
+        if (status < 0) {
+            result = {BoxOutcome::interrupted};
+        } else if (status == 0) {
+            result = {BoxOutcome::closed};
+        } else if (status != kNoBox) {
+            result = {BoxOutcome::answered, status};
+        }
+    }
+    SDL_ShowCursor(cursor);
+    if (focus != nullptr && result.outcome != BoxOutcome::interrupted) SDL_RaiseWindow(focus);
+    return result;
+}
+
+}  // namespace platform::sdl

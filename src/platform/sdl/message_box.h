@@ -1,0 +1,44 @@
+// The SDL layer's message boxes and the session's close request. A box is shown by a small
+// process of its own (vermicor-message-box, beside the program), so that a SIGTERM or SIGINT
+// that arrives while it is open can close it and end the program: SDL's own box waits for its
+// answer in a call that no signal interrupts.
+#pragma once
+
+#include <SDL.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace platform::sdl {
+
+// The helper's exit status when no box could be shown (no display, no fonts).
+inline constexpr int kNoBox = 100;
+
+// The buttons of a box: Yes (Return) and No (Escape), or OK for both keys. Their ids are the
+// answers the program reads: IDYES 6, IDNO 7, IDOK 1.
+struct BoxButtons {
+    explicit BoxButtons(bool yesNo);
+    SDL_MessageBoxButtonData buttons[2];
+    int count = 0;
+};
+
+enum class BoxOutcome { answered, closed, noBox, interrupted };
+struct BoxResult {
+    BoxOutcome outcome;
+    int answer = 0;  // with `answered`: the button's id
+};
+
+// Shows a box drawn as the video driver `driver` draws it, and waits for the answer, or for a
+// close request of the session (interrupted: the box has been taken down).
+BoxResult showBox(const char* driver, Uint32 icon, bool yesNo, const std::string& caption,
+                  const std::string& text);
+
+// SIGINT and SIGTERM become the session's close request, seen by quitRequested(); SDL's own
+// handlers are left out (SDL_HINT_NO_SIGNAL_HANDLERS).
+void catchQuitSignals();
+bool quitRequested();
+
+// The process group of the box on screen, or 0: whoever ends the process takes it down too.
+pid_t openBoxGroup();
+
+}  // namespace platform::sdl
