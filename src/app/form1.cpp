@@ -1,8 +1,6 @@
 // Form1: forwards its events to the module, and owns the key table they write.
 #include "app/form1.h"
 
-#include <cmath>
-
 #include "display/gl_window.h"
 
 namespace mVermicor {
@@ -37,11 +35,6 @@ void Form1::KeyDown(std::int16_t keyCode, std::int16_t) {
 }
 void Form1::KeyUp(std::int16_t keyCode, std::int16_t) {
     setKey(keyCode, false);
-}
-
-std::int32_t toPixels(float size) {
-    // The default rounding mode rounds a half to the even neighbour.
-    return static_cast<std::int32_t>(std::nearbyint(static_cast<double>(size)));
 }
 
 void Form1::Resize() {

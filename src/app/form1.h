@@ -21,15 +21,6 @@ public:
 // pixel at 96 dpi.
 platform::FormDesign form1Design();
 
-// Rounds a client size to whole pixels, a half to the even neighbour.
-std::int32_t toPixels(float size);
-
-// Virtual-key codes the frame loop acts on.
-inline constexpr std::int16_t VK_ESCAPE = 27;
-inline constexpr std::int16_t VK_W = 87;
-inline constexpr std::int16_t VK_T = 84;
-inline constexpr std::int16_t VK_F1 = 112;
-
 // True while the key with that virtual-key code is down; shared by every instance of Form1.
 extern std::array<bool, 256> keys;
 

@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "display/gl_window.h"
 #include "platform/gl.h"
+#include "platform/keys.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
 #include "scene/scene.h"
@@ -52,7 +53,7 @@ void Main() {
     while (!done) {
         drawScene();
 
-        if (keys[VK_ESCAPE]) {
+        if (keys[platform::VK_ESCAPE]) {
             window->close();
         } else {
             lastElapsedTime = elapsedTime;
@@ -63,17 +64,17 @@ void Main() {
             tk.doEvents();
         }
 
-        if (keys[VK_W]) {
+        if (keys[platform::VK_W]) {
             glPolygonMode(GL_FRONT, GL_LINE);
             glPolygonMode(GL_BACK, GL_LINE);
         }
-        if (keys[VK_T]) {
+        if (keys[platform::VK_T]) {
             glPolygonMode(GL_FRONT, GL_FILL);
             glPolygonMode(GL_BACK, GL_FILL);
         }
 
-        if (keys[VK_F1]) {
-            keys[VK_F1] = false;
+        if (keys[platform::VK_F1]) {
+            keys[platform::VK_F1] = false;
             window->close();
             window = std::make_unique<Form1>();
             fullscreen = !fullscreen;

@@ -2,7 +2,8 @@
 // projection) and takes it apart again.
 #include "display/gl_window.h"
 
-#include "app/form1.h"
+#include <cmath>
+
 #include "display/display_mode.h"
 #include "platform/gl.h"
 #include "platform/toolkit.h"
@@ -42,14 +43,17 @@ bool fail(const char* text) {
 
 }  // namespace
 
-bool createGlWindow(Form1& window, std::int16_t width, std::int16_t height, std::int16_t bits,
-                    bool& fullscreenFlag) {
+bool createGlWindow(platform::Form& window, std::int16_t width, std::int16_t height,
+                    std::int16_t bits, bool& fullscreenFlag) {
     auto& os = platform::win32();
 
     fullscreen = fullscreenFlag;
     if (fullscreen) {
         const std::int32_t anyRefresh = -1;
         enterFullscreenMode(width, height, bits, fullscreen, anyRefresh);
+        // The caller learns the mode in use through its flag, also when it passed a flag of
+        // its own rather than the module's (the program passes `fullscreen` itself).
+        fullscreenFlag = fullscreen;
         if (fullscreen) {
             hideCursor();
             window.maximize();
@@ -93,6 +97,11 @@ void destroyGlWindow() {
         }
         glContext = {};
     }
+}
+
+std::int32_t toPixels(float size) {
+    // The default rounding mode rounds a half to the even neighbour.
+    return static_cast<std::int32_t>(std::nearbyint(static_cast<double>(size)));
 }
 
 void resizeScene(std::int32_t width, std::int32_t height) {

@@ -28,6 +28,12 @@ inline constexpr std::int32_t IDOK = 1;
 inline constexpr std::int32_t IDYES = 6;
 inline constexpr std::int32_t IDNO = 7;
 
+// The answer of a box's escape button, what a box closed without an answer gives: No on a
+// Yes/No box, OK on any other.
+inline constexpr std::int32_t escapeAnswer(std::int32_t style) {
+    return (style & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+}
+
 // What a form looks like before it is first shown. Sizes in pixels at 96 dpi.
 struct FormDesign {
     std::string caption;

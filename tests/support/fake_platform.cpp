@@ -156,7 +156,7 @@ std::int32_t FakePlatform::msgBox(std::string_view text, std::int32_t style,
         answers.pop_front();
         return a;
     }
-    return (style & platform::MB_TYPEMASK) == platform::MB_YESNO ? platform::IDNO : platform::IDOK;
+    return platform::escapeAnswer(style);
 }
 
 void FakePlatform::endProcess(int status) {

@@ -8,10 +8,15 @@
 #include "app/form1.h"
 #include "app/mVermicor.h"
 #include "fake_scope.h"
+#include "platform/keys.h"
 
 namespace {
 
 using namespace mVermicor;
+using platform::VK_ESCAPE;
+using platform::VK_F1;
+using platform::VK_T;
+using platform::VK_W;
 using vtest::FakeScope;
 using vtest::ProcessEnded;
 

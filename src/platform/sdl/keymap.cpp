@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "platform/keys.h"
+
 namespace platform::sdl {
 namespace {
 
@@ -38,11 +40,11 @@ struct Position {
 
 // Every other key by its position. Runs of consecutive scancodes are filled in below.
 constexpr Position kPositions[] = {
-    {SDL_SCANCODE_RETURN, 13},
-    {SDL_SCANCODE_ESCAPE, 27},
-    {SDL_SCANCODE_BACKSPACE, 8},
-    {SDL_SCANCODE_TAB, 9},
-    {SDL_SCANCODE_SPACE, 32},
+    {SDL_SCANCODE_RETURN, VK_RETURN},
+    {SDL_SCANCODE_ESCAPE, VK_ESCAPE},
+    {SDL_SCANCODE_BACKSPACE, VK_BACK},
+    {SDL_SCANCODE_TAB, VK_TAB},
+    {SDL_SCANCODE_SPACE, VK_SPACE},
     {SDL_SCANCODE_MINUS, 189},
     {SDL_SCANCODE_EQUALS, 187},
     {SDL_SCANCODE_LEFTBRACKET, 219},
@@ -74,8 +76,8 @@ constexpr Position kPositions[] = {
     {SDL_SCANCODE_KP_MULTIPLY, 106},
     {SDL_SCANCODE_KP_MINUS, 109},
     {SDL_SCANCODE_KP_PLUS, 107},
-    {SDL_SCANCODE_KP_ENTER, 13},
-    {SDL_SCANCODE_KP_0, 96},
+    {SDL_SCANCODE_KP_ENTER, VK_RETURN},
+    {SDL_SCANCODE_KP_0, VK_NUMPAD0},
     {SDL_SCANCODE_KP_PERIOD, 110},
     {SDL_SCANCODE_KP_COMMA, 108},
     {SDL_SCANCODE_KP_CLEAR, 12},
@@ -98,18 +100,18 @@ constexpr Position kPositions[] = {
     {SDL_SCANCODE_SYSREQ, 44},
     {SDL_SCANCODE_CANCEL, 3},
     {SDL_SCANCODE_CLEAR, 12},
-    {SDL_SCANCODE_RETURN2, 13},
+    {SDL_SCANCODE_RETURN2, VK_RETURN},
     {SDL_SCANCODE_CRSEL, 247},
     {SDL_SCANCODE_EXSEL, 248},
-    {SDL_SCANCODE_LCTRL, 17},
-    {SDL_SCANCODE_LSHIFT, 16},
-    {SDL_SCANCODE_LALT, 18},
+    {SDL_SCANCODE_LCTRL, VK_CONTROL},
+    {SDL_SCANCODE_LSHIFT, VK_SHIFT},
+    {SDL_SCANCODE_LALT, VK_MENU},
     {SDL_SCANCODE_LGUI, 91},
-    {SDL_SCANCODE_RCTRL, 17},
-    {SDL_SCANCODE_RSHIFT, 16},
-    {SDL_SCANCODE_RALT, 18},
+    {SDL_SCANCODE_RCTRL, VK_CONTROL},
+    {SDL_SCANCODE_RSHIFT, VK_SHIFT},
+    {SDL_SCANCODE_RALT, VK_MENU},
     {SDL_SCANCODE_RGUI, 92},
-    {SDL_SCANCODE_MODE, 18},
+    {SDL_SCANCODE_MODE, VK_MENU},
     {SDL_SCANCODE_AUDIONEXT, 176},
     {SDL_SCANCODE_AUDIOPREV, 177},
     {SDL_SCANCODE_AUDIOSTOP, 178},
@@ -137,9 +139,10 @@ Table byPosition() {
     for (int i = 0; i < 26; ++i) t[SDL_SCANCODE_A + i] = static_cast<std::int16_t>('A' + i);
     for (int i = 0; i < 9; ++i) t[SDL_SCANCODE_1 + i] = static_cast<std::int16_t>('1' + i);
     t[SDL_SCANCODE_0] = '0';
-    for (int i = 0; i < 12; ++i) t[SDL_SCANCODE_F1 + i] = static_cast<std::int16_t>(112 + i);
-    for (int i = 0; i < 12; ++i) t[SDL_SCANCODE_F13 + i] = static_cast<std::int16_t>(124 + i);
-    for (int i = 0; i < 9; ++i) t[SDL_SCANCODE_KP_1 + i] = static_cast<std::int16_t>(97 + i);
+    for (int i = 0; i < 12; ++i) t[SDL_SCANCODE_F1 + i] = static_cast<std::int16_t>(VK_F1 + i);
+    for (int i = 0; i < 12; ++i) t[SDL_SCANCODE_F13 + i] = static_cast<std::int16_t>(VK_F13 + i);
+    for (int i = 0; i < 9; ++i)
+        t[SDL_SCANCODE_KP_1 + i] = static_cast<std::int16_t>(VK_NUMPAD0 + 1 + i);
     for (const Position& p : kPositions) t[p.scancode] = p.vk;
     return t;
 }
@@ -157,11 +160,8 @@ std::int16_t virtualKey(SDL_Keycode key, SDL_Scancode scancode) {
 }
 
 std::int16_t modifierState(Uint16 mod) {
-    std::int16_t state = 0;
-    if (mod & KMOD_SHIFT) state |= 1;
-    if (mod & KMOD_CTRL) state |= 2;
-    if (mod & KMOD_ALT) state |= 4;
-    return state;
+    return platform::modifierState((mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0,
+                                   (mod & KMOD_ALT) != 0);
 }
 
 }  // namespace platform::sdl

@@ -14,8 +14,10 @@
 //
 // The platform layer's headers come before <windows.h>: its macros (MB_OK, HORZRES, ...) carry
 // the layer's names, so below this point only the Win32 names are used.
+#include "platform/keys.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
+#include "platform/window.h"
 // clang-format off
 #include <windows.h>
 // clang-format on
@@ -28,66 +30,49 @@
 namespace platform::win32api {
 namespace {
 
-class Win32Platform;
+class WindowsPlatform;
 
 constexpr const char* kWindowClass = "VermicorForm";
-constexpr int kTwipsPerInch = 1440;
 
-class Win32Window final : public NativeWindow {
+class WindowsWindow final : public WindowBase {
 public:
-    Win32Window(Win32Platform& owner, Form& form, const FormDesign& design, std::int32_t id);
-    ~Win32Window() override { destroy(); }
+    WindowsWindow(WindowsPlatform& owner, Form& form, const FormDesign& design, std::int32_t id);
+    ~WindowsWindow() override { destroy(); }
 
-    platform::HDC deviceContext() override {
-        return closed_ ? platform::HDC{} : platform::HDC{id_};
-    }
-    platform::HWND windowHandle() override {
-        return closed_ ? platform::HWND{} : platform::HWND{id_};
-    }
-    float clientWidth() override { return static_cast<float>(clientSize().cx); }
-    float clientHeight() override { return static_cast<float>(clientSize().cy); }
     void maximize() override;
     void show() override;
     void setFocus() override {
         if (hwnd_ != nullptr) ::SetFocus(hwnd_);
     }
-    bool visible() override { return shown_ && !closed_; }
-    void close() override;
 
     ::HWND hwnd() const { return hwnd_; }
     ::HDC hdc() const { return hdc_; }
-    bool closed() const { return closed_; }
-    bool closeRequested() const { return closeRequested_ && !closed_; }
-    // Raises Resize when the client size differs from the one last reported.
-    void checkResize();
+    bool closeRequested() const { return closeRequested_ && !closed(); }
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    SIZE clientSize() const;
-    void destroy();
+    Size clientSize() const override;
+    void destroyNative() override;
 
-    Win32Platform& platform_;
-    Form& form_;
-    std::int32_t id_;
+    WindowsPlatform& platform_;
     ::HWND hwnd_ = nullptr;
     ::HDC hdc_ = nullptr;
-    bool shown_ = false, closing_ = false, closed_ = false, maximized_ = false;
+    bool maximized_ = false;
     bool closeRequested_ = false;
-    LONG lastWidth_ = -1, lastHeight_ = -1;
 };
 
-class Win32Platform final : public Toolkit, public Win32 {
+class WindowsPlatform final : public Toolkit, public Win32 {
 public:
     // ---- toolkit
     std::unique_ptr<NativeWindow> createWindow(Form& owner, const FormDesign& design) override {
-        auto w = std::make_unique<Win32Window>(*this, owner, design, nextHandle_++);
-        windows_[w->deviceContext().value] = w.get();
+        auto w = std::make_unique<WindowsWindow>(*this, owner, design, nextHandle_++);
+        windows_.add(w.get());
         return w;
     }
 
     void doEvents() override {
         ++delivering_;
-        for (auto& [id, w] : std::map(windows_)) {
+        for (WindowsWindow* w : windows_.open()) {
             if (w->closeRequested()) w->close();
         }
         MSG msg;
@@ -121,12 +106,12 @@ public:
     std::uint32_t GetTickCount() override { return ::GetTickCount(); }
 
     bool SwapBuffers(platform::HDC dc) override {
-        Win32Window* w = find(dc.value);
+        WindowsWindow* w = find(dc.value);
         return w != nullptr && ::SwapBuffers(w->hdc()) != FALSE;
     }
 
     std::int32_t ChoosePixelFormat(platform::HDC dc, const PIXELFORMATDESCRIPTOR& pfd) override {
-        Win32Window* w = find(dc.value);
+        WindowsWindow* w = find(dc.value);
         if (w == nullptr) return 0;
         const ::PIXELFORMATDESCRIPTOR real = toReal(pfd);
         return ::ChoosePixelFormat(w->hdc(), &real);
@@ -134,14 +119,14 @@ public:
 
     bool SetPixelFormat(platform::HDC dc, std::int32_t index,
                         const PIXELFORMATDESCRIPTOR& pfd) override {
-        Win32Window* w = find(dc.value);
+        WindowsWindow* w = find(dc.value);
         if (w == nullptr) return false;
         const ::PIXELFORMATDESCRIPTOR real = toReal(pfd);
         return ::SetPixelFormat(w->hdc(), index, &real) != FALSE;
     }
 
     platform::HGLRC wglCreateContext(platform::HDC dc) override {
-        Win32Window* w = find(dc.value);
+        WindowsWindow* w = find(dc.value);
         if (w == nullptr) return {};
         const ::HGLRC rc = ::wglCreateContext(w->hdc());
         if (rc == nullptr) return {};
@@ -152,7 +137,7 @@ public:
 
     bool wglMakeCurrent(platform::HDC dc, platform::HGLRC rc) override {
         if (!dc && !rc) return ::wglMakeCurrent(nullptr, nullptr) != FALSE;
-        Win32Window* w = find(dc.value);
+        WindowsWindow* w = find(dc.value);
         auto ctx = contexts_.find(rc.value);
         if (w == nullptr || ctx == contexts_.end()) return false;
         return ::wglMakeCurrent(w->hdc(), ctx->second) != FALSE;
@@ -167,7 +152,7 @@ public:
     }
 
     bool SetForegroundWindow(platform::HWND wnd) override {
-        Win32Window* w = find(wnd.value);
+        WindowsWindow* w = find(wnd.value);
         return w != nullptr && ::SetForegroundWindow(w->hwnd()) != FALSE;
     }
 
@@ -185,7 +170,7 @@ public:
     std::int32_t GetDeviceCaps(platform::HDC dc, std::int32_t index) override {
         auto ic = infoContexts_.find(dc.value);
         if (ic != infoContexts_.end()) return ::GetDeviceCaps(ic->second, index);
-        Win32Window* w = find(dc.value);
+        WindowsWindow* w = find(dc.value);
         return w != nullptr ? ::GetDeviceCaps(w->hdc(), index) : 0;
     }
 
@@ -231,7 +216,7 @@ public:
 
     // ---- shared with the windows
     bool delivering() const { return delivering_ > 0; }
-    void forget(std::int32_t id) { windows_.erase(id); }
+    void forget(std::int32_t id) { windows_.forget(id); }
 
 private:
     static ::PIXELFORMATDESCRIPTOR toReal(const PIXELFORMATDESCRIPTOR& p) {
@@ -265,12 +250,9 @@ private:
         return r;
     }
 
-    Win32Window* find(std::int32_t id) {
-        auto it = windows_.find(id);
-        return it == windows_.end() || it->second->closed() ? nullptr : it->second;
-    }
+    WindowsWindow* find(std::int32_t id) { return windows_.find(id); }
 
-    std::map<std::int32_t, Win32Window*> windows_;
+    WindowTable<WindowsWindow> windows_;
     std::map<std::int32_t, ::HGLRC> contexts_;
     std::map<std::int32_t, ::HDC> infoContexts_;
     std::int32_t nextHandle_ = 1;
@@ -278,31 +260,26 @@ private:
 };
 
 LRESULT CALLBACK windowProc(::HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* w = reinterpret_cast<Win32Window*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    auto* w = reinterpret_cast<WindowsWindow*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (w == nullptr) return ::DefWindowProcA(hwnd, message, wParam, lParam);
     return w->handle(message, wParam, lParam);
 }
 
 std::int16_t modifierState() {
-    std::int16_t state = 0;
-    if (::GetKeyState(VK_SHIFT) < 0) state |= 1;
-    if (::GetKeyState(VK_CONTROL) < 0) state |= 2;
-    if (::GetKeyState(VK_MENU) < 0) state |= 4;
-    return state;
+    return platform::modifierState(::GetKeyState(VK_SHIFT) < 0, ::GetKeyState(VK_CONTROL) < 0,
+                                   ::GetKeyState(VK_MENU) < 0);
 }
 
-// ---- Win32Window
+// ---- WindowsWindow
 
-Win32Window::Win32Window(Win32Platform& owner, Form& form, const FormDesign& design,
-                         std::int32_t id)
-    : platform_(owner), form_(form), id_(id) {
+WindowsWindow::WindowsWindow(WindowsPlatform& owner, Form& form, const FormDesign& design,
+                             std::int32_t id)
+    : WindowBase(form, id), platform_(owner) {
     // The design size is in pixels at 96 dpi; other displays scale it as twips do.
     const ::HDC screen = ::GetDC(nullptr);
     const int dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96;
     if (screen != nullptr) ::ReleaseDC(nullptr, screen);
-    const int twips = kTwipsPerInch / 96;
-    RECT rect{0, 0, ::MulDiv(design.clientWidth * twips, dpi, kTwipsPerInch),
-              ::MulDiv(design.clientHeight * twips, dpi, kTwipsPerInch)};
+    RECT rect{0, 0, scaleToDpi(design.clientWidth, dpi), scaleToDpi(design.clientHeight, dpi)};
     // The toolkit's default sizable frame with a caption and a window menu; the minimize and
     // maximize boxes only where the design asks for them.
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
@@ -320,31 +297,22 @@ Win32Window::Win32Window(Win32Platform& owner, Form& form, const FormDesign& des
     hdc_ = ::GetDC(hwnd_);  // the class keeps one device context per window
 }
 
-SIZE Win32Window::clientSize() const {
+WindowBase::Size WindowsWindow::clientSize() const {
     RECT r{};
     if (hwnd_ != nullptr) ::GetClientRect(hwnd_, &r);
     return {r.right - r.left, r.bottom - r.top};
 }
 
-void Win32Window::checkResize() {
-    if (!visible() || closing_) return;
-    const SIZE s = clientSize();
-    if (s.cx == lastWidth_ && s.cy == lastHeight_) return;
-    lastWidth_ = s.cx;
-    lastHeight_ = s.cy;
-    form_.Resize();
-}
-
-void Win32Window::maximize() {
+void WindowsWindow::maximize() {
     maximized_ = true;
-    if (!shown_ || hwnd_ == nullptr) return;  // shown maximized
+    if (!shown() || hwnd_ == nullptr) return;  // shown maximized
     ::ShowWindow(hwnd_, SW_MAXIMIZE);
     checkResize();
 }
 
-void Win32Window::show() {
-    if (closed_ || hwnd_ == nullptr) return;
-    if (!shown_ && !maximized_) {
+void WindowsWindow::show() {
+    if (closed() || hwnd_ == nullptr) return;
+    if (!shown() && !maximized_) {
         // Centred on the screen the first time.
         RECT r{};
         ::GetWindowRect(hwnd_, &r);
@@ -355,23 +323,11 @@ void Win32Window::show() {
     }
     ::ShowWindow(hwnd_, maximized_ ? SW_SHOWMAXIMIZED : SW_SHOW);
     ::UpdateWindow(hwnd_);
-    shown_ = true;
+    markShown();
     checkResize();
 }
 
-void Win32Window::close() {
-    if (closed_ || closing_) return;
-    std::int16_t cancel = 0;
-    closing_ = true;
-    form_.Unload(cancel);
-    closing_ = false;
-    if (cancel != 0) return;
-    destroy();
-}
-
-void Win32Window::destroy() {
-    if (closed_) return;
-    closed_ = true;
+void WindowsWindow::destroyNative() {
     if (hwnd_ != nullptr) {
         ::SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
         ::ReleaseDC(hwnd_, hdc_);
@@ -379,10 +335,10 @@ void Win32Window::destroy() {
     }
     hwnd_ = nullptr;
     hdc_ = nullptr;
-    platform_.forget(id_);
+    platform_.forget(id());
 }
 
-LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WindowsWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
@@ -392,11 +348,11 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             const auto vk = static_cast<std::int16_t>(wParam & 0xFF);
             // Keys reach the form only during event delivery (a message box's own loop
             // dispatches the key-up of the key that answered it, too).
-            if (!closing_ && platform_.delivering()) {
+            if (!closing() && platform_.delivering()) {
                 if (down) {
-                    form_.KeyDown(vk, modifierState());
+                    form().KeyDown(vk, modifierState());
                 } else {
-                    form_.KeyUp(vk, modifierState());
+                    form().KeyUp(vk, modifierState());
                 }
             }
             // Alt+F4 and the window menu still work; F10 and Alt alone do not open the
@@ -441,7 +397,7 @@ bool start() {
                      ::GetLastError());
         return false;
     }
-    static Win32Platform instance;
+    static WindowsPlatform instance;
     installToolkit(&instance);
     installWin32(&instance);
     return true;

@@ -1,0 +1,139 @@
+// The SDL layer's pieces, as SDL splits one of its video drivers: start-up and the display
+// connection (sdl_video.cpp), the window and event delivery (sdl_window.cpp), and the GL,
+// display-mode and cursor services (sdl_services.cpp). Only this folder includes it.
+//
+// What the layer does differently from a Windows desktop, and why:
+// - The native window is created when the pixel format is set (or at the first show), because
+//   on X11 the visual is fixed at window creation and must follow the requested format.
+// - A successful display-mode change is made visible when a form is maximized while the display
+//   is switched: that form goes exclusive fullscreen at the mode. Asking for the desktop mode
+//   leaves fullscreen again. An X server runs one colour depth, so the depth is matched to the
+//   closest offered.
+// - The cursor display count is kept here; SDL's cursor is only on or off.
+// - Every end of the process restores the desktop mode (see display_guard.h).
+#pragma once
+
+#include <SDL.h>
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/toolkit.h"
+#include "platform/win32.h"
+#include "platform/window.h"
+
+namespace platform::sdl {
+
+class SdlPlatform;
+
+// An environment variable's value; empty when it is unset or empty.
+std::string environment(const char* name);
+
+// Ends the process when the display server has gone: one line, status 1. Nothing is restored
+// (the server that held the mode is gone) and nothing else runs that could wait on it.
+[[noreturn]] void displayLost(const std::string& name);
+
+class SdlWindow final : public WindowBase {
+public:
+    SdlWindow(SdlPlatform& owner, Form& form, FormDesign design, std::int32_t id)
+        : WindowBase(form, id), platform_(owner), design_(std::move(design)) {}
+    ~SdlWindow() override { destroy(); }
+
+    void maximize() override;
+    void show() override;
+    void setFocus() override {
+        if (window_ != nullptr) SDL_SetWindowInputFocus(window_);
+    }
+
+    // Creates the SDL window; `gl` asks for a GL-capable one. False, with a line on stderr,
+    // when SDL cannot make it or cannot take it to the switched display mode.
+    bool create(bool gl);
+    bool hasGl() const {
+        return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL);
+    }
+    SDL_Window* sdlWindow() const { return window_; }
+    std::uint32_t sdlId() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
+    bool fullscreen() const {
+        return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN);
+    }
+    // Brings the window's state in line with the display: exclusive fullscreen at the switched
+    // mode, or maximized on the desktop. False when SDL refuses the switch.
+    bool applyMaximized();
+    void leaveFullscreen();
+
+private:
+    Size clientSize() const override;
+    void destroyNative() override;
+
+    SdlPlatform& platform_;
+    FormDesign design_;
+    SDL_Window* window_ = nullptr;
+    bool maximized_ = false;
+};
+
+class SdlPlatform final : public Toolkit, public Win32 {
+public:
+    // ---- toolkit (sdl_window.cpp)
+    std::unique_ptr<NativeWindow> createWindow(Form& owner, const FormDesign& design) override;
+    void doEvents() override;
+    std::int32_t msgBox(std::string_view text, std::int32_t style,
+                        std::string_view caption) override;
+    [[noreturn]] void endProcess(int status) override;
+    std::string appPath() override;
+
+    // ---- Win32 services (sdl_services.cpp)
+    std::uint32_t GetTickCount() override;
+    bool SwapBuffers(HDC dc) override;
+    std::int32_t ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR& pfd) override;
+    bool SetPixelFormat(HDC dc, std::int32_t index, const PIXELFORMATDESCRIPTOR& pfd) override;
+    HGLRC wglCreateContext(HDC dc) override;
+    bool wglMakeCurrent(HDC dc, HGLRC rc) override;
+    bool wglDeleteContext(HGLRC rc) override;
+    bool SetForegroundWindow(HWND wnd) override;
+    HDC CreateICA(const char* driver, const char* device, const char* output,
+                  const DEVMODEA* init) override;
+    std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) override;
+    bool DeleteDC(HDC dc) override;
+    bool EnumDisplaySettingsA(const char* device, std::uint32_t modeNum, DEVMODEA& mode) override;
+    std::int32_t ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint32_t flags) override;
+    std::int32_t ShowCursor(bool show) override;
+
+    // ---- shared with the windows (sdl_window.cpp)
+    // Destroys a closed form's SDL window (on Wayland later: see sdl_window.cpp).
+    void retire(SDL_Window* window);
+    void deferDestroyingWindows() { deferDestroy_ = true; }
+    // SDL reports a compositor that has gone as a close request, and carries on; it is a
+    // failure, and nothing more can be drawn.
+    void checkConnection();
+    // The Wayland connection SDL draws through, read from the first window made on it.
+    void noteConnection(SDL_Window* window);
+    void forget(std::int32_t id) { windows_.forget(id); }
+
+    // ---- display modes (sdl_services.cpp)
+    bool displaySwitched() const { return switched_; }
+    const SDL_DisplayMode& switchedMode() const { return target_; }
+    // Leaves exclusive fullscreen everywhere, which puts the desktop mode back.
+    void restoreDisplay();
+
+private:
+    SdlWindow* findSdl(std::uint32_t sdlId);
+    SdlWindow* keyTarget(std::uint32_t sdlId);
+    void dispatch(const SDL_Event& e);
+    void closeAll();
+    [[noreturn]] void endSession();
+
+    WindowTable<SdlWindow> windows_;
+    std::map<std::int32_t, SDL_GLContext> contexts_;
+    std::int32_t nextHandle_ = 1;
+    std::int32_t cursorCount_ = 0;
+    bool switched_ = false;
+    SDL_DisplayMode target_{};
+    bool deferDestroy_ = false;
+    SDL_Window* retired_ = nullptr;
+    wl_display* wayland_ = nullptr;
+};
+
+}  // namespace platform::sdl

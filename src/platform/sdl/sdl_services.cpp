@@ -1,0 +1,162 @@
+// The SDL layer's Win32 services: the tick counter, pixel formats and GL contexts, the desktop
+// and display modes, and the cursor's display count.
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/sdl/display_guard.h"
+#include "platform/sdl/sdl_internal.h"
+
+namespace platform::sdl {
+namespace {
+constexpr std::int32_t kInfoContext = 0x7FFF0001;  // the one information context handed out
+}  // namespace
+
+std::uint32_t SdlPlatform::GetTickCount() {
+    return SDL_GetTicks();
+}
+
+bool SdlPlatform::SwapBuffers(HDC dc) {
+    SdlWindow* w = windows_.find(dc.value);
+    if (w == nullptr || !w->hasGl()) return false;
+    SDL_GL_SwapWindow(w->sdlWindow());
+    return true;
+}
+
+std::int32_t SdlPlatform::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR& pfd) {
+    if (windows_.find(dc.value) == nullptr) return 0;
+    const std::uint32_t needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+    if ((pfd.dwFlags & needed) != needed || pfd.iPixelType != PFD_TYPE_RGBA) return 0;
+    return 1;  // one format: the request as SDL's GL attributes express it
+}
+
+bool SdlPlatform::SetPixelFormat(HDC dc, std::int32_t index, const PIXELFORMATDESCRIPTOR& pfd) {
+    SdlWindow* w = windows_.find(dc.value);
+    if (w == nullptr || index != 1 || w->sdlWindow() != nullptr) return false;
+    const int bits = pfd.cColorBits;
+    const int red = bits >= 24 ? 8 : bits >= 15 ? 5 : bits / 3;
+    const int green = bits >= 24 ? 8 : bits >= 16 ? 6 : bits / 3;
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, (pfd.dwFlags & PFD_DOUBLEBUFFER) ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, red);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, pfd.cAlphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, pfd.cDepthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, pfd.cStencilBits);
+    return w->create(true);
+}
+
+HGLRC SdlPlatform::wglCreateContext(HDC dc) {
+    SdlWindow* w = windows_.find(dc.value);
+    if (w == nullptr || !w->hasGl()) return {};
+    SDL_GLContext ctx = SDL_GL_CreateContext(w->sdlWindow());
+    if (ctx == nullptr) return {};
+    SDL_GL_MakeCurrent(nullptr, nullptr);  // a new context is not current
+    const std::int32_t id = nextHandle_++;
+    contexts_[id] = ctx;
+    return HGLRC{id};
+}
+
+bool SdlPlatform::wglMakeCurrent(HDC dc, HGLRC rc) {
+    if (!dc && !rc) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+    SdlWindow* w = windows_.find(dc.value);
+    auto ctx = contexts_.find(rc.value);
+    if (w == nullptr || !w->hasGl() || ctx == contexts_.end()) return false;
+    return SDL_GL_MakeCurrent(w->sdlWindow(), ctx->second) == 0;
+}
+
+bool SdlPlatform::wglDeleteContext(HGLRC rc) {
+    auto ctx = contexts_.find(rc.value);
+    if (ctx == contexts_.end()) return false;
+    SDL_GL_DeleteContext(ctx->second);
+    contexts_.erase(ctx);
+    return true;
+}
+
+bool SdlPlatform::SetForegroundWindow(HWND wnd) {
+    SdlWindow* w = windows_.find(wnd.value);
+    if (w == nullptr || w->sdlWindow() == nullptr) return false;
+    SDL_RaiseWindow(w->sdlWindow());
+    return true;
+}
+
+HDC SdlPlatform::CreateICA(const char*, const char*, const char*, const DEVMODEA*) {
+    return HDC{kInfoContext};
+}
+
+std::int32_t SdlPlatform::GetDeviceCaps(HDC dc, std::int32_t index) {
+    SDL_DisplayMode mode{};
+    if (dc.value != kInfoContext || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+    switch (index) {
+        case HORZRES: return mode.w;
+        case VERTRES: return mode.h;
+        case BITSPIXEL: return static_cast<std::int32_t>(SDL_BITSPERPIXEL(mode.format));
+        case VREFRESH: return mode.refresh_rate;
+        default: return 0;
+    }
+}
+
+bool SdlPlatform::DeleteDC(HDC dc) {
+    return dc.value == kInfoContext;
+}
+
+bool SdlPlatform::EnumDisplaySettingsA(const char*, std::uint32_t modeNum, DEVMODEA& mode) {
+    SDL_DisplayMode m{};
+    if (modeNum >= static_cast<std::uint32_t>(std::max(0, SDL_GetNumDisplayModes(0))) ||
+        SDL_GetDisplayMode(0, static_cast<int>(modeNum), &m) != 0) {
+        return false;
+    }
+    mode.dmSize = sizeof(DEVMODEA);
+    mode.dmDriverExtra = 0;
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+    mode.dmBitsPerPel = SDL_BITSPERPIXEL(m.format);
+    mode.dmPelsWidth = static_cast<std::uint32_t>(m.w);
+    mode.dmPelsHeight = static_cast<std::uint32_t>(m.h);
+    mode.dmDisplayFrequency = static_cast<std::uint32_t>(m.refresh_rate);
+    return true;
+}
+
+std::int32_t SdlPlatform::ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint32_t flags) {
+    if (mode == nullptr || (flags & CDS_FULLSCREEN) == 0) return DISP_CHANGE_BADMODE;
+    SDL_DisplayMode desktop{};
+    SDL_GetDesktopDisplayMode(0, &desktop);
+    const bool rate = (mode->dmFields & DM_DISPLAYFREQUENCY) != 0;
+    const auto sameAs = [&](const SDL_DisplayMode& m) {
+        return m.w == static_cast<int>(mode->dmPelsWidth) &&
+               m.h == static_cast<int>(mode->dmPelsHeight) &&
+               (!rate || m.refresh_rate == static_cast<int>(mode->dmDisplayFrequency));
+    };
+    if (sameAs(desktop)) {
+        restoreDisplay();
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+    // The closest depth among the modes of that size (and rate, when named).
+    const int wantBits = static_cast<int>(mode->dmBitsPerPel & 0xFFFF);
+    int best = -1, bestGap = 1 << 30;
+    for (int i = 0; i < SDL_GetNumDisplayModes(0); ++i) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(0, i, &m) != 0 || !sameAs(m)) continue;
+        const int gap = std::abs(static_cast<int>(SDL_BITSPERPIXEL(m.format)) - wantBits);
+        if (gap < bestGap) best = i, bestGap = gap;
+    }
+    if (best < 0) return DISP_CHANGE_BADMODE;
+    SDL_GetDisplayMode(0, best, &target_);
+    switched_ = true;
+    guardDisplay(desktop.w, desktop.h);
+    return DISP_CHANGE_SUCCESSFUL;
+}
+
+std::int32_t SdlPlatform::ShowCursor(bool show) {
+    const bool wasVisible = cursorCount_ >= 0;
+    cursorCount_ += show ? 1 : -1;
+    if ((cursorCount_ >= 0) != wasVisible)
+        SDL_ShowCursor(cursorCount_ >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return cursorCount_;
+}
+
+void SdlPlatform::restoreDisplay() {
+    for (SdlWindow* w : windows_.open()) w->leaveFullscreen();
+    switched_ = false;
+}
+
+}  // namespace platform::sdl

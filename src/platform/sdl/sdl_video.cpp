@@ -1,0 +1,204 @@
+// The SDL layer's start: the display it opens (X11 first, then Wayland, only real displays that
+// the environment names), the signals it takes over, and what happens when the display
+// connection is lost.
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/sdl/display_guard.h"
+#include "platform/sdl/message_box.h"
+#include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace platform::sdl {
+
+namespace {
+SdlPlatform* running = nullptr;  // the platform start() installed
+pid_t programPid = 0;
+}  // namespace
+
+std::string environment(const char* name) {
+    const char* value = SDL_getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Several threads may see the broken connection at the same moment (the main thread, the
+// compositor's watcher, the GL driver's), and so may a process forked from this one: one line
+// only, from the program itself, and the thread that writes it is the one that ends the process.
+void displayLost(const std::string& name) {
+    static std::atomic_flag told = ATOMIC_FLAG_INIT;
+    if (const pid_t box = openBoxGroup(); box > 0) killpg(box, SIGKILL);
+    if (getpid() == programPid) {
+        if (told.test_and_set()) {
+            for (;;) pause();  // another thread is writing the line and ends the process
+        }
+        std::fprintf(stderr, "vermicor: display: connection to \"%s\" lost\n", name.c_str());
+        std::fflush(stderr);
+    }
+    std::_Exit(1);
+}
+
+// Xlib calls this when the X connection breaks (it would print its own message and exit).
+int onXConnectionLost(Display* display) {
+    displayLost(DisplayString(display));
+}
+
+namespace {
+
+enum class Compositor { unreachable, seatless, usable };
+
+// SDL 2.26's Wayland start crashes on a compositor that offers no seat (no keyboard, no
+// pointer: headless or kiosk compositors; SDL issue 8898), so the compositor's globals are
+// looked at first, over a connection of our own. A usable compositor's connection is kept for
+// watching it (watchCompositor).
+struct Probe {
+    Compositor compositor = Compositor::unreachable;
+    wl_display* connection = nullptr;
+};
+
+Probe probeWayland(const std::string& name) {
+    wl_display* display = wl_display_connect(name.c_str());
+    if (display == nullptr) return {};
+    bool seat = false;
+    static const wl_registry_listener listener = {
+        [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+            if (std::string_view(interface) == wl_seat_interface.name) {
+                *static_cast<bool*>(data) = true;
+            }
+        },
+        [](void*, wl_registry*, std::uint32_t) {}};
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &seat);
+    const bool answered = wl_display_roundtrip(display) >= 0;
+    wl_registry_destroy(registry);
+    if (!answered || !seat) {
+        wl_display_disconnect(display);
+        return {answered ? Compositor::seatless : Compositor::unreachable};
+    }
+    return {Compositor::usable, display};
+}
+
+// The compositor's hang-up ends the process, noticed on the probe's connection by a thread that
+// does nothing else: SDL's event pump can loop for ever on a dead connection (libdecor's cairo
+// plugin dispatches without looking at the connection's error), and then no check after an
+// event ever runs; nor could one run while the program waits in a message box.
+wl_display* watched = nullptr;  // the connection watchCompositor watches
+std::string watchedName;
+
+void watchCompositor(wl_display* own, const std::string& name) {
+    watched = own;
+    watchedName = name;
+    std::thread([own, name] {
+        sigset_t quitSignals;
+        sigemptyset(&quitSignals);
+        sigaddset(&quitSignals, SIGINT);
+        sigaddset(&quitSignals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);  // they are the main thread's
+        pollfd hangUp{wl_display_get_fd(own), 0, 0};
+        while (poll(&hangUp, 1, -1) < 0 && errno == EINTR) {
+        }
+        displayLost(name);
+    }).detach();
+}
+
+// SDL's libdecor error handler ends the process with exit(1) and a message it does not print
+// (its log priority); when that is the compositor's going, the line is still owed.
+void reportLostCompositorAtExit() {
+    pollfd hangUp{watched != nullptr ? wl_display_get_fd(watched) : -1, 0, 0};
+    if (watched != nullptr && poll(&hangUp, 1, 0) > 0) displayLost(watchedName);
+}
+
+std::string seatless(const std::string& name) {
+    return "the Wayland compositor \"" + name + "\" has no seat (no keyboard or pointer)";
+}
+
+bool initDriver(const char* driver) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
+// Opens a display, X11 first, then Wayland. SDL falls back to its offscreen driver when no
+// display can be opened, and its Wayland probe writes to stderr; with no driver named by the
+// user, only real displays that the environment names are tried. False, with one line on
+// stderr naming what was tried and why it failed.
+bool initVideo() {
+    const std::string x11 = environment("DISPLAY"), forced = environment("SDL_VIDEODRIVER");
+    const std::string wayland =
+        environment("WAYLAND_DISPLAY").empty() ? "wayland-0" : environment("WAYLAND_DISPLAY");
+    std::string why;
+    if (!forced.empty()) {
+        const Probe probe = forced == "wayland" ? probeWayland(wayland) : Probe{};
+        if (probe.compositor == Compositor::seatless) {
+            why = seatless(wayland);
+        } else if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            if (probe.connection != nullptr) watchCompositor(probe.connection, wayland);
+            return true;
+        } else {
+            why = SDL_GetError();
+        }
+    } else if (x11.empty() && environment("WAYLAND_DISPLAY").empty()) {
+        why = "no display to open (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    } else {
+        std::string tried;
+        if (!x11.empty()) {
+            if (initDriver("x11")) return true;
+            tried = "\"" + x11 + "\" (DISPLAY)";
+        }
+        if (!environment("WAYLAND_DISPLAY").empty()) {
+            const Probe probe = probeWayland(wayland);
+            if (probe.compositor == Compositor::usable) {
+                watchCompositor(probe.connection, wayland);
+                if (initDriver("wayland")) return true;
+            }
+            if (probe.compositor == Compositor::seatless) {
+                why = seatless(wayland) + (tried.empty() ? "" : ", and cannot open " + tried);
+            }
+            if (!tried.empty()) tried += " nor ";
+            tried += "\"" + wayland + "\" (WAYLAND_DISPLAY)";
+        }
+        if (why.empty()) why = "cannot open display " + tried;
+    }
+    std::fprintf(stderr, "vermicor: display: %s\n", why.c_str());
+    return false;
+}
+
+}  // namespace
+
+bool start() {
+    // Exclusive fullscreen is left only by the program; losing focus to one of its own message
+    // boxes must not minimize the window and drop the mode behind the program's back.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SIGINT and SIGTERM are the layer's own, so that they also end a message box.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    catchQuitSignals();
+    programPid = getpid();
+    if (!initVideo()) return false;
+    static SdlPlatform instance;
+    running = &instance;
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    if (driver == "x11") XSetIOErrorHandler(onXConnectionLost);
+    if (driver == "wayland") instance.deferDestroyingWindows();
+    installToolkit(&instance);
+    installWin32(&instance);
+    installRestoreOnExit([] {
+        reportLostCompositorAtExit();
+        if (running != nullptr) running->restoreDisplay();
+    });
+    return true;
+}
+
+}  // namespace platform::sdl
+
+bool platform::startPlatform() {
+    return sdl::start();
+}

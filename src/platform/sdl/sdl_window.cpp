@@ -1,0 +1,241 @@
+// The SDL layer's toolkit: a form's SDL window, event delivery, message boxes, the end of the
+// process and the program's folder.
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/keys.h"
+#include "platform/sdl/keymap.h"
+#include "platform/sdl/message_box.h"
+#include "platform/sdl/sdl_internal.h"
+
+namespace platform::sdl {
+
+// ---- SdlWindow
+
+WindowBase::Size SdlWindow::clientSize() const {
+    if (window_ == nullptr) return {design_.clientWidth, design_.clientHeight};
+    int w = 0, h = 0;
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) {
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+    } else {
+        SDL_GetWindowSize(window_, &w, &h);
+    }
+    return {w, h};
+}
+
+bool SdlWindow::create(bool gl) {
+    if (window_ != nullptr) return true;
+    // The design size is in pixels at 96 dpi; other displays scale it as twips would.
+    float dpi = 96.0f;
+    int width = design_.clientWidth, height = design_.clientHeight;
+    if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0 && dpi >= 120.0f && dpi <= 480.0f) {
+        width = scaleToDpi(width, static_cast<int>(std::lround(dpi)));
+        height = scaleToDpi(height, static_cast<int>(std::lround(dpi)));
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    if (gl) flags |= SDL_WINDOW_OPENGL;
+    window_ = SDL_CreateWindow(design_.caption.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (window_ == nullptr) {
+        std::fprintf(stderr, "vermicor: window: %s\n", SDL_GetError());
+        return false;
+    }
+    platform_.noteConnection(window_);
+    if (maximized_ && !applyMaximized()) {
+        std::fprintf(stderr, "vermicor: display mode: %s\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool SdlWindow::applyMaximized() {
+    if (platform_.displaySwitched()) {
+        return SDL_SetWindowDisplayMode(window_, &platform_.switchedMode()) == 0 &&
+               SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0;
+    }
+    SDL_MaximizeWindow(window_);
+    return true;
+}
+
+void SdlWindow::leaveFullscreen() {
+    if (fullscreen()) {
+        SDL_SetWindowFullscreen(window_, 0);
+        checkResize();
+    }
+}
+
+void SdlWindow::maximize() {
+    maximized_ = true;
+    if (window_ == nullptr) return;  // applied when the window is created
+    applyMaximized();
+    if (shown()) checkResize();
+}
+
+void SdlWindow::show() {
+    if (closed() || (window_ == nullptr && !create(false))) return;
+    SDL_ShowWindow(window_);
+    markShown();
+    checkResize();
+}
+
+void SdlWindow::destroyNative() {
+    if (window_ != nullptr) platform_.retire(window_);
+    window_ = nullptr;
+    platform_.forget(id());
+}
+
+// ---- SdlPlatform: the toolkit
+
+std::unique_ptr<NativeWindow> SdlPlatform::createWindow(Form& owner, const FormDesign& design) {
+    auto w = std::make_unique<SdlWindow>(*this, owner, design, nextHandle_++);
+    windows_.add(w.get());
+    return w;
+}
+
+void SdlPlatform::doEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        checkConnection();
+        dispatch(e);
+    }
+    checkConnection();
+    if (quitRequested()) closeAll();  // SIGINT or SIGTERM
+}
+
+std::int32_t SdlPlatform::msgBox(std::string_view text, std::int32_t style,
+                                 std::string_view caption) {
+    const std::string title(caption.empty() ? kAppTitle : caption);
+    std::string body(text);
+    std::replace(body.begin(), body.end(), '\r', '\n');
+    Uint32 icon = 0;
+    switch (style & MB_ICONMASK) {
+        case MB_ICONSTOP: icon = SDL_MESSAGEBOX_ERROR; break;
+        case MB_ICONEXCLAMATION: icon = SDL_MESSAGEBOX_WARNING; break;
+        case MB_ICONQUESTION:
+        case MB_ICONINFORMATION: icon = SDL_MESSAGEBOX_INFORMATION; break;
+        default: break;
+    }
+    const bool yesNo = (style & MB_TYPEMASK) == MB_YESNO;
+    const BoxResult box = showBox(SDL_GetCurrentVideoDriver(), icon, yesNo, title, body);
+    switch (box.outcome) {
+        case BoxOutcome::answered: return box.answer;
+        case BoxOutcome::closed: return escapeAnswer(style);  // closed by the window manager
+        case BoxOutcome::interrupted: endSession();
+        case BoxOutcome::noBox: break;
+    }
+    std::replace(body.begin(), body.end(), '\n', ' ');
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
+    return escapeAnswer(style);
+}
+
+void SdlPlatform::endProcess(int status) {
+    std::fflush(nullptr);
+    restoreDisplay();
+    SDL_Quit();
+    std::_Exit(status);
+}
+
+std::string SdlPlatform::appPath() {
+    char* base = SDL_GetBasePath();
+    std::string path = base != nullptr ? base : ".";
+    SDL_free(base);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// On Wayland with libdecor decorations (SDL 2.26), destroying a window while the compositor
+// still has events in flight for its frame (as when F1 closes it) crashes the next event pump
+// inside libdecor's configure callback; so there the window is hidden and destroyed only when
+// the next one is retired, long after its frame's last event.
+void SdlPlatform::retire(SDL_Window* window) {
+    if (!deferDestroy_) {
+        SDL_DestroyWindow(window);
+        return;
+    }
+    SDL_HideWindow(window);
+    if (retired_ != nullptr) SDL_DestroyWindow(retired_);
+    retired_ = window;
+}
+
+void SdlPlatform::checkConnection() {
+    if (wayland_ != nullptr && wl_display_get_error(wayland_) != 0) {
+        const std::string name = environment("WAYLAND_DISPLAY");
+        displayLost(name.empty() ? "wayland-0" : name);
+    }
+}
+
+void SdlPlatform::noteConnection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (wayland_ == nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+        info.subsystem == SDL_SYSWM_WAYLAND) {
+        wayland_ = info.info.wl.display;
+    }
+}
+
+SdlWindow* SdlPlatform::findSdl(std::uint32_t sdlId) {
+    for (SdlWindow* w : windows_.open()) {
+        if (sdlId != 0 && w->sdlId() == sdlId) return w;
+    }
+    return nullptr;
+}
+
+// Key events without a window of ours (SDL's keyboard reset after a message box) go to the
+// newest open window.
+SdlWindow* SdlPlatform::keyTarget(std::uint32_t sdlId) {
+    if (SdlWindow* w = findSdl(sdlId)) return w;
+    SdlWindow* newest = nullptr;
+    for (SdlWindow* w : windows_.open()) {
+        if (w->visible()) newest = w;
+    }
+    return newest;
+}
+
+// The session's close request: every open form is closed (Unload, then its window goes).
+void SdlPlatform::closeAll() {
+    for (SdlWindow* w : windows_.open()) w->close();
+}
+
+// A close request while a message box was open: the box is gone, and the program ends as after
+// a close request at any other moment, its forms closed, with status 0.
+void SdlPlatform::endSession() {
+    closeAll();
+    endProcess(0);
+}
+
+void SdlPlatform::dispatch(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            SdlWindow* w = keyTarget(e.key.windowID);
+            const std::int16_t vk = virtualKey(e.key.keysym.sym, e.key.keysym.scancode);
+            if (w == nullptr || vk == 0) break;
+            const std::int16_t shift = modifierState(e.key.keysym.mod);
+            if (e.type == SDL_KEYDOWN) {
+                w->form().KeyDown(vk, shift);
+            } else {
+                w->form().KeyUp(vk, shift);
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT: {
+            SdlWindow* w = findSdl(e.window.windowID);
+            if (w == nullptr) break;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                e.window.event == SDL_WINDOWEVENT_RESIZED) {
+                w->checkResize();
+            } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                w->close();
+            }
+            break;
+        }
+        case SDL_QUIT: closeAll(); break;  // the session's close request
+        default: break;
+    }
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,35 @@
+// The window discipline every toolkit implementation shares. See window.h.
+#include "platform/window.h"
+
+namespace platform {
+
+int scaleToDpi(int pixelsAt96, int dpi) {
+    return (pixelsAt96 * dpi + 48) / 96;
+}
+
+void WindowBase::close() {
+    if (closed_ || closing_) return;
+    std::int16_t cancel = 0;
+    closing_ = true;
+    form_.Unload(cancel);
+    closing_ = false;
+    if (cancel != 0) return;
+    destroy();
+}
+
+void WindowBase::destroy() {
+    if (closed_) return;
+    closed_ = true;
+    destroyNative();
+}
+
+void WindowBase::checkResize() {
+    if (!visible() || closing_) return;
+    const Size size = clientSize();
+    if (size.width == lastWidth_ && size.height == lastHeight_) return;
+    lastWidth_ = size.width;
+    lastHeight_ = size.height;
+    form_.Resize();
+}
+
+}  // namespace platform
