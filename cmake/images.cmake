@@ -1,0 +1,39 @@
+# The demo's two images (and, for the Linux desktop, its icon sizes), generated at build time by
+# tools/make_images.cpp into Data/images beside the program: the same pictures on every
+# platform. When cross-building, the tool is built for the build machine.
+set(VERMICOR_ICON_SIZES 16 32 48 64 128 256)
+
+# vermicor_images([ICONS]): the target `vermicor_images`.
+function(vermicor_images)
+  cmake_parse_arguments(ARG "ICONS" "" "" ${ARGN})
+  set(images ${CMAKE_BINARY_DIR}/Data/images)
+  if(CMAKE_CROSSCOMPILING)
+    set(tool ${CMAKE_BINARY_DIR}/host/make_images)
+    add_custom_command(
+      OUTPUT ${tool}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+      COMMAND c++ -std=c++20 -O2 -o ${tool} ${PROJECT_SOURCE_DIR}/tools/make_images.cpp
+      DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_images.cpp
+      COMMENT "Building make_images for the build machine")
+    set(tool_dependency ${tool})
+  else()
+    add_executable(make_images ${PROJECT_SOURCE_DIR}/tools/make_images.cpp)
+    set(tool make_images)
+    set(tool_dependency make_images)
+  endif()
+  set(outputs ${images}/Tube.bmp ${images}/background.bmp)
+  set(icon_arguments)
+  if(ARG_ICONS)
+    set(icon_arguments --icons ${CMAKE_BINARY_DIR}/icons)
+    foreach(size ${VERMICOR_ICON_SIZES})
+      list(APPEND outputs ${CMAKE_BINARY_DIR}/icons/vermicor-${size}.png)
+    endforeach()
+  endif()
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${images} ${CMAKE_BINARY_DIR}/icons
+    COMMAND ${tool} ${images} ${icon_arguments}
+    DEPENDS ${tool_dependency}
+    COMMENT "Generating the demo's images")
+  add_custom_target(vermicor_images ALL DEPENDS ${outputs})
+endfunction()
