@@ -94,7 +94,7 @@ def main():
     program = time_of(frame, "BM_ProgramSide", "ns")
     draw640 = time_of(frame, "BM_DrawScene/640/480", "ns")
     rows.append(("program side of a frame", f"{program / 1000:.0f} us",
-                 f"share of the 640x480 frame", f"{program / draw640:.2f}", "-"))
+                 "share of the 640x480 frame", f"{program / draw640:.2f}", "-"))
     init = time_of(frame, "BM_InitScene", "ms")
     rows.append(("initScene (2 decodes, 6 uploads)", f"{init:.1f} ms", "-", "-", "-"))
     f1 = time_of(toggle, "BM_F1RoundTrip", "ms")

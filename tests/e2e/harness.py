@@ -9,6 +9,7 @@ import re
 import resource
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -16,6 +17,8 @@ import unittest
 from PIL import Image
 
 CAPTION = "Dovrel's Vermicor OpenGL"
+# The test servers' desktop mode and the demo's fullscreen mode.
+DESKTOP, FULLSCREEN = (1024, 768), (640, 480)
 
 
 def wait_for(predicate, timeout=10.0, step=0.05):
@@ -44,6 +47,14 @@ class XServer:
         self.display = ":" + self._read_display(read)
         self.run("xset", "r", "off")  # held keys must not repeat: each press is one event
         self.wm = self.start_wm() if wm else None
+
+    @classmethod
+    def attach(cls, display):
+        """A server that runs already (Xwayland, say), reached by its name only; stop() leaves
+        it running."""
+        server = cls.__new__(cls)
+        server.display, server.proc, server.wm, server.log = display, None, None, None
+        return server
 
     def start_wm(self):
         """openbox, once it has taken the screen."""
@@ -74,6 +85,8 @@ class XServer:
         if getattr(self, "wm", None):
             self.wm.terminate()
             self.wm.wait(10)
+        if self.proc is None:
+            return
         self.proc.terminate()
         try:
             self.proc.wait(10)
@@ -278,16 +291,20 @@ class XorgServer(XServer):
 
 
 class Demo:
-    """The program under test, with its output collected."""
+    """The program under test, with its output collected. `server` gives the display (None:
+    `env` is the whole environment, as a Wayland compositor's test gives it); `prefix` runs it
+    through another program (["wine"] for the Windows build)."""
 
-    def __init__(self, server, binary, env=None, address_space=None):
+    def __init__(self, server, binary, env=None, address_space=None, prefix=()):
         self.out = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".log", delete=False)
         self.err = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".err", delete=False)
-        run_env = server.env() if server else dict(os.environ)
+        run_env = dict(server.env() if server else env or os.environ)
+        if server and env:
+            run_env.update(env)
+            run_env["DISPLAY"] = server.display
         # llvmpipe takes every core by default; several demos and X servers share the machine.
         run_env.setdefault("LP_NUM_THREADS", "2")
-        if env:
-            run_env.update(env)
+
         def limits():
             # No core dumps: how long writing one takes is the machine's business, not the
             # demo's. An address-space limit (bytes) stands for a small machine or a container.
@@ -295,20 +312,28 @@ class Demo:
             if address_space:
                 resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
 
-        self.proc = subprocess.Popen([binary], env=run_env, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen([*prefix, binary], env=run_env, stdin=subprocess.DEVNULL,
                                      stdout=self.out, stderr=self.err, preexec_fn=limits)
 
     def wait(self, timeout=10.0):
         return self.proc.wait(timeout)
 
     def stderr(self):
-        with open(self.err.name) as f:
+        with open(self.err.name, errors="replace") as f:
             return f.read()
+
+    def lines(self):
+        """stderr without a WAYLAND_DEBUG trace and libdecor's notes about its plugins."""
+        return [line for line in self.stderr().splitlines()
+                if not re.match(r"\[\s*\d+\.\d+\]", line) and "plugin" not in line]
 
     def stop(self):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        for f in (self.out, self.err):
+            f.close()
+            os.unlink(f.name)
 
 
 def colourfulness(image):
@@ -330,30 +355,39 @@ class DemoTestCase(unittest.TestCase):
     """Gives each test its own X server and cleans up the demo and the server."""
 
     binary = None
+    prefix = ()  # what the demo runs through (["wine"] for the Windows build)
     server_options = {}
     server_class = XServer
+    patience = 15  # seconds a window may take to appear
 
     def setUp(self):
         self.server = self.server_class(**self.server_options)
         self.addCleanup(self.server.stop)
 
-    def start(self, env=None):
-        demo = Demo(self.server, self.binary, env)
+    def start(self, env=None, binary=None, **options):
+        demo = Demo(self.server, binary or self.binary, env, prefix=self.prefix, **options)
         self.addCleanup(demo.stop)
         return demo
 
-    def start_windowed(self, env=None):
-        """Starts the demo and answers the start-up question with Escape (No)."""
-        demo = self.start(env)
-        box = self.server.wait_window("Start FullScreen?")
-        self.server.key(box, "Escape")
-        return demo, self.server.wait_window(CAPTION)
+    def answer(self, caption, key):
+        """Answers a message box: the key held until the box is gone."""
+        box = self.server.wait_window(caption, self.patience)
+        self.server.hold(box, key, lambda: caption not in self.server.windows(), 10)
+
+    def start_windowed(self, env=None, binary=None):
+        """Starts the demo, answers the start-up question No (Escape) and returns the demo and
+        its window."""
+        demo = self.start(env, binary)
+        self.answer("Start FullScreen?", "Escape")
+        return demo, self.server.wait_window(CAPTION, self.patience)
 
 
-def main(test_class_binary_setter):
-    import sys
-    test_class_binary_setter(sys.argv[1])
-    unittest.main(argv=[sys.argv[0], "-v"])
+def skip_without_xorg():
+    """Ends a test file that needs Xorg with the dummy driver as skipped (77) where it cannot
+    be started."""
+    if not XorgServer.available():
+        print("skipped: Xorg with the dummy driver needs root here")
+        sys.exit(77)
 
 
 def require(*tools):

@@ -14,9 +14,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import CAPTION, DemoTestCase, XorgServer, wait_for  # noqa: E402
+from harness import (CAPTION, DESKTOP, FULLSCREEN, DemoTestCase, XorgServer,  # noqa: E402
+                     wait_for)
 
-DESKTOP, FULL = (1024, 768), (640, 480)
 
 
 class DisplayModes(DemoTestCase):
@@ -26,9 +26,9 @@ class DisplayModes(DemoTestCase):
         demo = self.start()
         self.server.key(self.server.wait_window("Start FullScreen?"), "Return")
         wid = self.server.wait_window(CAPTION)
-        self.assertTrue(wait_for(lambda: self.server.screen_size() == FULL, 10),
+        self.assertTrue(wait_for(lambda: self.server.screen_size() == FULLSCREEN, 10),
                         f"the server stayed at {self.server.screen_size()}")
-        self.assertTrue(wait_for(lambda: self.server.geometry(wid) == (0, 0) + FULL, 5),
+        self.assertTrue(wait_for(lambda: self.server.geometry(wid) == (0, 0) + FULLSCREEN, 5),
                         f"the window is at {self.server.geometry(wid)}")
         return demo, wid
 
@@ -43,7 +43,7 @@ class DisplayModes(DemoTestCase):
         wid = wait_for(lambda: self.server.windows().get(CAPTION), 10)[0]
         self.assertEqual(self.server.geometry(wid)[2:], (312, 213))
         self.server.key(wid, "F1")
-        self.assertTrue(wait_for(lambda: self.server.screen_size() == FULL, 10))
+        self.assertTrue(wait_for(lambda: self.server.screen_size() == FULLSCREEN, 10))
         wid = self.server.wait_window(CAPTION)
         time.sleep(0.3)
         self.server.key(wid, "Escape")
@@ -90,9 +90,7 @@ class DisplayModes(DemoTestCase):
 
 
 if __name__ == "__main__":
-    if not XorgServer.available():
-        print("skipped: Xorg with the dummy driver needs root here")
-        sys.exit(77)
+    harness.skip_without_xorg()
     harness.require("Xorg", "openbox", "xrandr", "xdotool", "xwininfo", "xprop")
     DisplayModes.binary = sys.argv.pop(1)
     unittest.main(verbosity=2)

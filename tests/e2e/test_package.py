@@ -8,7 +8,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -32,11 +31,8 @@ class Installed(DemoTestCase):
                      *(f"share/icons/hicolor/{n}x{n}/apps/vermicor.png" for n in ICON_SIZES)):
             self.assertTrue(os.path.isfile(os.path.join(prefix, path)), path)
 
-        demo = harness.Demo(self.server, entry)
-        self.addCleanup(demo.stop)
-        self.server.key(self.server.wait_window("Start FullScreen?"), "Escape")
-        wid = self.server.wait_window(harness.CAPTION)
-        time.sleep(0.5)
+        demo, wid = self.start_windowed(binary=entry)
+        self.assertTrue(self.server.wait_drawing(wid))
         shot = self.server.screenshot(wid)
         self.server.key(wid, "Escape")
         self.assertEqual(demo.wait(5), 0)

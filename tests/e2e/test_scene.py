@@ -53,10 +53,7 @@ class BadImages(DemoTestCase):
         shutil.copy(self.binary, binary)
         images = os.path.join(os.path.dirname(self.binary), "Data", "images")
         arrange(folder, images)
-        demo = harness.Demo(self.server, binary)
-        self.addCleanup(demo.stop)
-        self.server.key(self.server.wait_window("Start FullScreen?"), "Escape")
-        wid = self.server.wait_window(harness.CAPTION)
+        demo, wid = self.start_windowed(binary=binary)
         time.sleep(1.0)  # frames of white surfaces: nothing on screen tells that they run
         self.server.key(wid, "Escape")
         status = demo.wait(5)
@@ -131,9 +128,8 @@ class LowMemory(DemoTestCase):
         ]
         for kib, expected in cases:
             with self.subTest(address_space_kib=kib):
-                demo = harness.Demo(self.server, binary, address_space=kib * 1024)
-                self.addCleanup(demo.stop)
-                self.server.key(self.server.wait_window("Start FullScreen?"), "Escape")
+                demo = self.start(binary=binary, address_space=kib * 1024)
+                self.answer("Start FullScreen?", "Escape")
                 wid = self.server.wait_window(harness.CAPTION, 30)
                 self.assertTrue(wait_for(lambda: refused in demo.stderr(), 30), demo.stderr())
                 self.assertTrue(self.server.wait_drawing(wid, 30), "the frame loop runs")

@@ -13,10 +13,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import CAPTION, DemoTestCase, XorgServer, wait_for  # noqa: E402
+from harness import (CAPTION, DESKTOP, FULLSCREEN, DemoTestCase, XorgServer,  # noqa: E402
+                     wait_for)
 
 TOGGLES = 100
-DESKTOP, FULL = (1024, 768), (640, 480)
 CENSUS = None
 
 
@@ -35,7 +35,7 @@ class Soak(DemoTestCase):
         rss = {}
         for toggle in range(1, TOGGLES + 1):
             self.server.key(wid, "F1")
-            expected = FULL if toggle % 2 else DESKTOP
+            expected = FULLSCREEN if toggle % 2 else DESKTOP
             self.assertTrue(wait_for(lambda: self.server.screen_size() == expected, 10),
                             f"toggle {toggle}: the server is at {self.server.screen_size()}")
             old = wid
@@ -68,8 +68,6 @@ class Soak(DemoTestCase):
 
 
 if __name__ == "__main__":
-    if not XorgServer.available():
-        print("skipped: Xorg with the dummy driver needs root here")
-        sys.exit(77)
+    harness.skip_without_xorg()
     Soak.binary, CENSUS = sys.argv.pop(1), sys.argv.pop(1)
     unittest.main(verbosity=2)

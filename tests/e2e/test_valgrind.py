@@ -8,7 +8,6 @@ import os
 import re
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -31,8 +30,7 @@ class Memcheck(DemoTestCase):
         os.chmod(wrapper.name, 0o755)
         self.addCleanup(os.unlink, wrapper.name)
 
-        demo = harness.Demo(self.server, wrapper.name, env={"LP_NUM_THREADS": "0"})
-        self.addCleanup(demo.stop)
+        demo = self.start(env={"LP_NUM_THREADS": "0"}, binary=wrapper.name)
         self.server.key(self.server.wait_window("Start FullScreen?", 120), "Escape", hold=1.0)
         # Under valgrind a frame takes long (seconds, on a busy machine): hold each key until
         # the program has acted on it.

@@ -21,7 +21,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import CAPTION, XServer, wait_for  # noqa: E402
+from harness import CAPTION, Demo, XServer, wait_for  # noqa: E402
 
 BINARY = None
 QUESTION = "Start FullScreen?: Would You Like To Run In Fullscreen Mode?"
@@ -134,28 +134,6 @@ class Weston:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
-class Demo:
-    def __init__(self, env):
-        self.err = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".err", delete=False)
-        self.proc = subprocess.Popen([BINARY], env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=self.err)
-
-    def stderr(self):
-        with open(self.err.name, errors="replace") as f:
-            return f.read()
-
-    def lines(self):
-        """stderr without the WAYLAND_DEBUG trace (and libdecor's notes about its plugins)."""
-        return [l for l in self.stderr().splitlines()
-                if not re.match(r"\[\s*\d+\.\d+\]", l) and "plugin" not in l]
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        os.unlink(self.err.name)
-
-
 class WestonTestCase(unittest.TestCase):
     options = {}
 
@@ -164,7 +142,7 @@ class WestonTestCase(unittest.TestCase):
         self.addCleanup(self.weston.stop)
 
     def start(self, **env_options):
-        demo = Demo(self.weston.env(**env_options))
+        demo = Demo(None, BINARY, self.weston.env(**env_options))
         self.addCleanup(demo.stop)
         return demo
 
@@ -257,7 +235,7 @@ class LostCompositor(unittest.TestCase):
         weston = Weston()
         self.addCleanup(weston.stop)
         shown = weston.hang_boxes() if moment == "box" else None
-        demo = Demo(weston.env(debug=True))
+        demo = Demo(None, BINARY, weston.env(debug=True))
         self.addCleanup(demo.stop)
         trace = demo.stderr
         if moment == "start-up":
@@ -298,25 +276,42 @@ class LostCompositor(unittest.TestCase):
 class Xwayland(WestonTestCase):
     options = {"xwayland": True}
 
-    def test_the_same_keys_through_xwayland_end_with_status_zero(self):
+    def test_wire_frame_fullscreen_and_back_through_xwayland_then_escape(self):
         demo = self.start(native=False)
-        xw = XServer.__new__(XServer)  # the Xwayland server, reached by its name only
-        xw.display = self.weston.xdisplay
+        xw = XServer.attach(self.weston.xdisplay)
         active = lambda: xw.run("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False).stdout
         box = wait_for(lambda: xw.windows().get("Start FullScreen?"), 15)
         self.assertTrue(box, "the start-up box on Xwayland")
         # Weston's window manager gives the box the focus a moment after it appears.
         self.assertTrue(wait_for(lambda: int(box[0], 16) == int(active().split()[-1], 16), 10))
         self.weston.key("Escape")
-        self.assertTrue(wait_for(lambda: CAPTION in xw.windows(), 15))
-        time.sleep(1.0)
-        for key in ("w", "t", "F1"):
-            self.weston.key(key)
-            time.sleep(0.8)
-        self.assertTrue(wait_for(lambda: CAPTION in xw.windows(), 10))
+        window = lambda: xw.windows().get(CAPTION)
+        self.assertTrue(wait_for(window, 15))
+        wid = window()[0]
+        self.assertEqual(xw.geometry(wid)[2:], (312, 213))
+        self.assertTrue(xw.wait_drawing(wid), "the frame loop runs")
+        dark = harness.dark_fraction
+        filled = dark(xw.screenshot(wid))
+
+        self.weston.x.run("xdotool", "keydown", "w")
+        time.sleep(0.6)
+        lines = dark(xw.screenshot(wid))
+        self.weston.x.run("xdotool", "keyup", "w")
+        self.weston.key("t")
+        time.sleep(0.6)
+        refilled = dark(xw.screenshot(wid))
+        self.assertGreater(lines, filled + 0.05, "wire-frame: black between the lines")
+        self.assertLess(refilled, lines - 0.05, "filled again")
+
+        # Fullscreen through Xwayland: a window over the whole output (SDL reports the mode).
         self.weston.key("F1")
-        time.sleep(1.0)
-        self.assertTrue(wait_for(lambda: CAPTION in xw.windows(), 10))
+        output = (0, 0, 800, 600)
+        self.assertTrue(wait_for(lambda: window() and xw.geometry(window()[0]) == output, 10),
+                        window() and xw.geometry(window()[0]))
+        self.assertLess(dark(xw.screenshot(window()[0])), 0.05, "the picture covers it")
+        self.weston.key("F1")
+        self.assertTrue(wait_for(lambda: window() and xw.geometry(window()[0])[2:] == (312, 213),
+                                 10), "windowed again at the design size")
         self.assertIsNone(demo.proc.poll())
         self.weston.key("Escape")
         self.assertEqual(demo.proc.wait(10), 0)

@@ -30,7 +30,7 @@ class Windowed(DemoTestCase):
 
     def test_w_held_draws_outlines_and_t_fills_again(self):
         demo, wid = self.start_windowed()
-        time.sleep(0.5)
+        self.assertTrue(self.server.wait_drawing(wid))
         filled = harness.dark_fraction(self.server.screenshot(wid))
         lines, refilled = self.server.wireframe_then_filled(wid)
         self.assertLess(filled, 0.05, "filled: the cube's walls cover the window")
@@ -41,7 +41,7 @@ class Windowed(DemoTestCase):
 
     def test_escape_ends_with_status_zero_within_a_second(self):
         demo, wid = self.start_windowed()
-        time.sleep(0.3)
+        self.assertTrue(self.server.wait_drawing(wid))
         self.server.key(wid, "Escape")
         started = time.monotonic()
         self.assertEqual(demo.wait(5), 0)
@@ -50,13 +50,13 @@ class Windowed(DemoTestCase):
 
     def test_close_request_ends_with_status_zero(self):
         demo, wid = self.start_windowed()
-        time.sleep(0.3)
+        self.assertTrue(self.server.wait_drawing(wid))
         self.server.close_request(wid)
         self.assertEqual(demo.wait(5), 0)
 
     def test_sigterm_takes_the_close_path(self):
         demo, wid = self.start_windowed()
-        time.sleep(0.3)
+        self.assertTrue(self.server.wait_drawing(wid))
         demo.proc.terminate()
         self.assertEqual(demo.wait(5), 0)
 
@@ -96,7 +96,7 @@ class Windowed(DemoTestCase):
 
     def test_an_x_server_that_dies_ends_the_demo_with_one_line_and_status_one(self):
         demo, wid = self.start_windowed()
-        time.sleep(0.5)
+        self.assertTrue(self.server.wait_drawing(wid))
         self.server.proc.kill()
         self.assertEqual(demo.wait(10), 1)
         self.assertEqual(demo.stderr().splitlines(),

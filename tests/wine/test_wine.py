@@ -16,59 +16,23 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, HERE)
 import harness  # noqa: E402
-from harness import CAPTION, XorgServer, XServer, wait_for  # noqa: E402
+from harness import (CAPTION, DESKTOP, FULLSCREEN, DemoTestCase, XorgServer,  # noqa: E402
+                     wait_for)
 from wine_run import Prefix  # noqa: E402
 
 EXE = None
 PREFIX = None
-DESKTOP, FULL = (1024, 768), (640, 480)
 
 
-class WineDemo:
-    """vermicor.exe started with `wine` on a server, its stderr collected."""
+class WineTestCase(DemoTestCase):
+    """vermicor.exe run with `wine` in the run's prefix, on Xvfb with openbox."""
 
-    def __init__(self, server, exe=None):
-        self.err = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".err", delete=False)
-        env = dict(PREFIX.env, DISPLAY=server.display)
-        self.proc = subprocess.Popen(["wine", exe or EXE], env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=self.err)
+    prefix = ("wine",)
+    server_options = {"wm": True}
+    patience = 30  # Wine starts a program in up to a second, more on a busy machine
 
-    def wait(self, timeout):
-        return self.proc.wait(timeout)
-
-    def stderr(self):
-        with open(self.err.name, errors="replace") as f:
-            return f.read()
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        os.unlink(self.err.name)
-
-
-class WineTestCase(unittest.TestCase):
-    def make_server(self):
-        return XServer(wm=True)
-
-    def setUp(self):
-        self.server = self.make_server()
-        self.addCleanup(self.server.stop)
-
-    def start(self, exe=None):
-        demo = WineDemo(self.server, exe)
-        self.addCleanup(demo.stop)
-        return demo
-
-    def answer(self, caption, key):
-        """Answers a message box: held until the box is gone."""
-        box = self.server.wait_window(caption, 30)
-        self.server.hold(box, key, lambda: caption not in self.server.windows(), 10)
-
-    def start_windowed(self, exe=None):
-        demo = self.start(exe)
-        self.answer("Start FullScreen?", "Escape")  # IDCANCEL under Wine: not Yes
-        return demo, self.server.wait_window(CAPTION, 30)
+    def start(self, env=None, binary=None, **options):
+        return super().start(dict(PREFIX.env, **(env or {})), binary, **options)
 
 
 class Windowed(WineTestCase):
@@ -107,7 +71,7 @@ class Windowed(WineTestCase):
         self.addCleanup(shutil.rmtree, folder)
         exe = os.path.join(folder, "vermicor.exe")
         shutil.copy(EXE, exe)
-        demo, wid = self.start_windowed(exe)
+        demo, wid = self.start_windowed(binary=exe)
         time.sleep(1.5)  # frames of white surfaces: nothing on screen tells that they run
         self.assertIsNone(demo.proc.poll(), "the demo runs on")
         self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
@@ -137,7 +101,7 @@ class Package(WineTestCase):
         for name in ("vermicor.exe", "README.md", "LICENSE", "Data/images/Tube.bmp",
                      "Data/images/background.bmp"):
             self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
-        demo, wid = self.start_windowed(os.path.join(folder, "vermicor.exe"))
+        demo, wid = self.start_windowed(binary=os.path.join(folder, "vermicor.exe"))
         self.assertTrue(self.server.wait_drawing(wid, 30))
         self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
         self.assertEqual(demo.wait(10), 0)
@@ -149,8 +113,11 @@ class DisplayModes(WineTestCase):
 
     with_640x480 = True
 
-    def make_server(self):
-        return XorgServer(with_640x480=self.with_640x480)
+    server_class = XorgServer
+
+    @property
+    def server_options(self):
+        return {"with_640x480": self.with_640x480}
 
     def screen_is(self, size, timeout=10):
         return wait_for(lambda: self.server.screen_size() == size, timeout)
@@ -159,7 +126,7 @@ class DisplayModes(WineTestCase):
         demo = self.start()
         self.answer("Start FullScreen?", "Return")
         wid = self.server.wait_window(CAPTION, 30)
-        self.assertTrue(self.screen_is(FULL), self.server.screen_size())
+        self.assertTrue(self.screen_is(FULLSCREEN), self.server.screen_size())
         self.server.hold(wid, "F1", lambda: self.server.screen_size() == DESKTOP, 10)
         self.assertTrue(self.screen_is(DESKTOP))
 
@@ -169,8 +136,8 @@ class DisplayModes(WineTestCase):
 
         wid = wait_for(windowed, 20)
         self.assertTrue(wid, "windowed again at the design size")
-        self.server.hold(wid, "F1", lambda: self.server.screen_size() == FULL, 10)
-        self.assertTrue(self.screen_is(FULL))
+        self.server.hold(wid, "F1", lambda: self.server.screen_size() == FULLSCREEN, 10)
+        self.assertTrue(self.screen_is(FULLSCREEN))
         wid = self.server.wait_window(CAPTION, 20)
         time.sleep(0.5)
         self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
@@ -194,10 +161,10 @@ class RefusedMode(DisplayModes):
 
 if __name__ == "__main__":
     harness.require("wine", "Xvfb", "openbox", "xdotool", "xwininfo", "import")
-    EXE = os.path.abspath(sys.argv.pop(1))
+    EXE = WineTestCase.binary = os.path.abspath(sys.argv.pop(1))
     if not XorgServer.available():
         print("Xorg needs root here: the display-mode tests are skipped")
-        DisplayModes = RefusedMode = None  # noqa: F811
+        del DisplayModes, RefusedMode
     PREFIX = Prefix()
     try:
         program = unittest.main(verbosity=2, exit=False)
