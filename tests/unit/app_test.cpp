@@ -7,7 +7,7 @@
 
 #include "app/form1.h"
 #include "app/mVermicor.h"
-#include "fake_scope.h"
+#include "fake_test.h"
 #include "platform/keys.h"
 
 namespace {
@@ -17,7 +17,6 @@ using platform::VK_ESCAPE;
 using platform::VK_F1;
 using platform::VK_T;
 using platform::VK_W;
-using vtest::FakeScope;
 using vtest::ProcessEnded;
 
 int runMain(vtest::FakePlatform&) {
@@ -30,11 +29,7 @@ int runMain(vtest::FakePlatform&) {
     return -1;
 }
 
-class MainLoop : public ::testing::Test {
-protected:
-    FakeScope scope;
-    vtest::FakePlatform& fake = scope.fake;
-};
+class MainLoop : public vtest::FakeTest {};
 
 TEST_F(MainLoop, AsksTheStartUpQuestionThenRunsWindowedOnNo) {
     fake.answers = {platform::IDNO};
@@ -241,8 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- key table
 
-TEST(KeyTable, EventsWriteOnlyCodesInsideTheTable) {
-    FakeScope scope;
+using KeyTable = vtest::FakeTest;
+
+TEST_F(KeyTable, EventsWriteOnlyCodesInsideTheTable) {
     Form1 form;
     struct Case {
         std::int16_t code;
@@ -262,8 +258,7 @@ TEST(KeyTable, EventsWriteOnlyCodesInsideTheTable) {
     }
 }
 
-TEST(KeyTable, IsSharedByEveryWindowInstance) {
-    FakeScope scope;
+TEST_F(KeyTable, IsSharedByEveryWindowInstance) {
     {
         Form1 first;
         first.KeyDown(VK_W, 0);

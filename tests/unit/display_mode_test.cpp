@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "app/mVermicor.h"
-#include "fake_scope.h"
+#include "fake_test.h"
 
 namespace {
 
 using namespace mVermicor;
 using platform::DEVMODEA;
-using vtest::FakeScope;
 
 DEVMODEA mode(std::uint32_t w, std::uint32_t h, std::uint32_t bits, std::uint32_t hz,
               std::uint32_t flags = 0) {
@@ -20,11 +19,7 @@ DEVMODEA mode(std::uint32_t w, std::uint32_t h, std::uint32_t bits, std::uint32_
             .dmDisplayFrequency = hz};
 }
 
-class DisplayMode : public ::testing::Test {
-protected:
-    FakeScope scope;
-    vtest::FakePlatform& fake = scope.fake;
-};
+using DisplayMode = vtest::FakeTest;
 
 TEST_F(DisplayMode, RecordsTheDesktopThroughAnInformationContext) {
     fake.desktop = mode(1280, 1024, 24, 75);
@@ -49,14 +44,13 @@ struct FindCase {
     int enumCalls;
 };
 
-class FindDisplayMode : public ::testing::TestWithParam<FindCase> {};
+class FindDisplayMode : public vtest::FakeTestWithParam<FindCase> {};
 
 TEST_P(FindDisplayMode, TakesTheFirstMatchOrLeavesTheLastRecord) {
-    FakeScope scope;
-    scope.fake.modes = GetParam().modes;
+    fake.modes = GetParam().modes;
     const DEVMODEA found = findDisplayMode(640, 480, 16, GetParam().refresh);
     EXPECT_EQ(found, GetParam().expected);
-    EXPECT_EQ(scope.fake.count("EnumDisplaySettingsA"), GetParam().enumCalls);
+    EXPECT_EQ(fake.count("EnumDisplaySettingsA"), GetParam().enumCalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,18 +167,17 @@ struct CursorCase {
     std::int32_t start, saved, afterRestore;
 };
 
-class Cursor : public ::testing::TestWithParam<CursorCase> {};
+class Cursor : public vtest::FakeTestWithParam<CursorCase> {};
 
 TEST_P(Cursor, HideEndsAtMinusOneAndRestoreOneAboveTheSavedCount) {
-    FakeScope scope;
-    scope.fake.cursorCount = GetParam().start;
+    fake.cursorCount = GetParam().start;
     hideCursor();
-    EXPECT_EQ(scope.fake.cursorCount, -1);
+    EXPECT_EQ(fake.cursorCount, -1);
     EXPECT_EQ(savedCursorCount, GetParam().saved);
     restoreCursor();
-    EXPECT_EQ(scope.fake.cursorCount, GetParam().afterRestore);
+    EXPECT_EQ(fake.cursorCount, GetParam().afterRestore);
     restoreCursor();  // again without a hide in between
-    EXPECT_EQ(scope.fake.cursorCount, GetParam().afterRestore);
+    EXPECT_EQ(fake.cursorCount, GetParam().afterRestore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, Cursor,

@@ -7,18 +7,15 @@
 
 #include "app/form1.h"
 #include "app/mVermicor.h"
-#include "fake_scope.h"
+#include "fake_test.h"
 #include "headless_gl.h"
 
 namespace {
 
 using namespace mVermicor;
-using vtest::FakeScope;
 
-class GlWindow : public ::testing::Test {
+class GlWindow : public vtest::FakeTest {
 protected:
-    FakeScope scope;
-    vtest::FakePlatform& fake = scope.fake;
 };
 
 TEST_F(GlWindow, BuildsTheRequestShowsFocusesAndSetsTheSceneUp) {
@@ -68,11 +65,9 @@ struct FailureCase {
     bool contextDeleted;
 };
 
-class SetUpFailure : public ::testing::TestWithParam<FailureCase> {};
+class SetUpFailure : public vtest::FakeTestWithParam<FailureCase> {};
 
 TEST_P(SetUpFailure, TearsDownThenTellsTheUserAndReportsFailure) {
-    FakeScope scope;
-    auto& fake = scope.fake;
     GetParam().arrange(fake);
     Form1 window;
     bool flag = false;

@@ -515,9 +515,9 @@ struct TgaMessageCase {
     std::int32_t width = -1;  // the image's width, when it matters
 };
 
-class TgaTests : public ::testing::TestWithParam<TgaMessageCase> {};
+class TgaHeader : public ::testing::TestWithParam<TgaMessageCase> {};
 
-TEST_P(TgaTests, TypeDepthAndSizeTestsDecide) {
+TEST_P(TgaHeader, TypeDepthAndSizeTestsDecide) {
     const auto& c = GetParam();
     const Decoded d = decodeTga(c.tga.build());
     EXPECT_EQ(d.outcome, c.outcome) << d.why;
@@ -530,7 +530,7 @@ TEST_P(TgaTests, TypeDepthAndSizeTestsDecide) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TgaTests,
+    Cases, TgaHeader,
     ::testing::Values(
         TgaMessageCase{
             "colourMappedType1", {.mapType = 1, .type = 1}, Outcome::message, "Bad TGA Image Type"},
@@ -543,10 +543,6 @@ INSTANTIATE_TEST_SUITE_P(
                        Outcome::image,
                        nullptr},
         TgaMessageCase{"depth16", {.depth = 16}, Outcome::message, "Unsupported bitdepth"},
-        TgaMessageCase{"absentFile",  // every header byte zero, as an empty file reads
-                       {.type = 0, .widthLo = 0, .heightLo = 0, .depth = 0},
-                       Outcome::message,
-                       "Unsupported bitdepth"},
         TgaMessageCase{"widthZero", {.widthLo = 0}, Outcome::image, nullptr, 0},
         TgaMessageCase{"largestWidth",
                        {.widthLo = 0xFF, .widthHi = 0x7F, .heightLo = 1},
@@ -561,6 +557,8 @@ INSTANTIATE_TEST_SUITE_P(
             "heightBeyond16Bits", {.heightLo = 0xFF, .heightHi = 0xFF}, Outcome::refused, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An absent file reads as empty: every header byte zero, so the type test passes (no colour
+// map) and the depth test refuses it.
 TEST(Tga, AnEmptyFileGetsTheDepthMessage) {
     EXPECT_EQ(decodeTga({}).outcome, Outcome::message);
     EXPECT_EQ(decodeTga({}).why, "Unsupported bitdepth");
@@ -594,7 +592,7 @@ struct LimitCase {
     std::int32_t width = 0, height = 0;  // RAW only
 };
 
-class Limited : public ::testing::TestWithParam<LimitCase> {};
+class SideLimit : public ::testing::TestWithParam<LimitCase> {};
 
 Decoded decodeAs(const LimitCase& c, const Limits& limits = {}) {
     switch (c.kind) {
@@ -606,7 +604,7 @@ Decoded decodeAs(const LimitCase& c, const Limits& limits = {}) {
 
 // A header alone that claims a size beyond the largest texture side: refused with the size and
 // the limit named, before any pixel buffer exists.
-TEST_P(Limited, ASideBeyondTheLargestTextureIsRefusedBeforeAnyAllocation) {
+TEST_P(SideLimit, ASideBeyondTheLargestTextureIsRefusedBeforeAnyAllocation) {
     const Decoded d = decodeAs(GetParam(), Limits{.maxSide = 16384});
     EXPECT_EQ(d.outcome, Outcome::refused);
     EXPECT_NE(d.why.find("16385"), std::string::npos) << d.why;
@@ -615,7 +613,7 @@ TEST_P(Limited, ASideBeyondTheLargestTextureIsRefusedBeforeAnyAllocation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Limited,
+    Cases, SideLimit,
     ::testing::Values(LimitCase{"bmpWidth", 'b', Bmp{.width = 16385, .height = 2}.build()},
                       LimitCase{"bmpTopDownHeight", 'b', Bmp{.width = 2, .height = -16385}.build()},
                       LimitCase{"tgaHeight", 't', Tga{.heightLo = 0x01, .heightHi = 0x40}.build()},
@@ -691,7 +689,7 @@ TEST(ShortFiles, AnRleBitmapCutBeforeItsEndSaysSoAndOneWithItsEndMarkerDoesNot) 
 
 // ---------------------------------------------------------------- truncation
 
-TEST(Truncation, EveryPrefixOfEveryFixtureIsReadOrRefused) {
+TEST(Truncation, EveryPrefixReadsAsTheWholeFileWithItsMissingBytesZero) {
     std::vector<std::pair<char, Bytes>> fixtures;
     fixtures.emplace_back('b', Bmp{.width = 5, .height = 3, .pixels = rows24(5, 3)}.build());
     fixtures.emplace_back('b', Bmp{.headerSize = 124,
@@ -733,15 +731,24 @@ TEST(Truncation, EveryPrefixOfEveryFixtureIsReadOrRefused) {
                                    .descriptor = 0x30,
                                    .body = Bytes(6 + 18, 1)}
                                    .build());
+    const auto decode = [](char kind, std::span<const std::uint8_t> bytes) {
+        return kind == 'b' ? decodeBmp(bytes) : decodeTga(bytes);
+    };
     for (const auto& [kind, file] : fixtures) {
         for (std::size_t n = 0; n <= file.size(); ++n) {
+            // The file cut after n bytes, and the same file with its bytes from n on zeroed:
+            // a reader must take the two alike, since bytes past the end read as zero.
             const std::span<const std::uint8_t> prefix(file.data(), n);
-            const Decoded d = kind == 'b' ? decodeBmp(prefix) : decodeTga(prefix);
-            if (d.outcome == Outcome::image) {
-                EXPECT_EQ(d.image.pixels.size(),
-                          static_cast<std::size_t>(d.image.width) * d.image.height *
-                              static_cast<std::size_t>(bytesPerPixel(d.image.layout)));
-            }
+            Bytes zeroed = file;
+            std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(n), zeroed.end(), 0);
+            const Decoded cut = decode(kind, prefix), full = decode(kind, zeroed);
+            ASSERT_EQ(cut.outcome, full.outcome) << kind << " cut at " << n << ": " << cut.why;
+            EXPECT_EQ(cut.why, full.why) << kind << " cut at " << n;
+            if (cut.outcome != Outcome::image) continue;
+            EXPECT_EQ(cut.image.width, full.image.width) << kind << " cut at " << n;
+            EXPECT_EQ(cut.image.height, full.image.height);
+            EXPECT_EQ(cut.image.layout, full.image.layout);
+            EXPECT_EQ(cut.image.pixels, full.image.pixels) << kind << " cut at " << n;
         }
     }
 }

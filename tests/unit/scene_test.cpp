@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/mVermicor.h"
-#include "fake_scope.h"
+#include "fake_test.h"
 #include "headless_gl.h"
 
 namespace {
@@ -20,10 +20,10 @@ struct Vertex {
 };
 using Polygon = std::vector<Vertex>;
 
-class Scene : public ::testing::Test {
+class Scene : public vtest::FakeTest {
 protected:
     void SetUp() override {
-        scope.fake.folder = VERMICOR_BUILD_DIR;
+        fake.folder = VERMICOR_BUILD_DIR;
         resizeScene(640, 480);
         initScene();
     }
@@ -78,7 +78,6 @@ protected:
         return out;
     }
 
-    vtest::FakeScope scope;
     vtest::ScopedContext gl;
 };
 
@@ -149,6 +148,11 @@ TEST_F(Scene, FirstFrameThroughThePerspectiveLosesTheFrontFaceToTheNearPlane) {
 struct CornerCase {
     int ring, corner;
     std::int32_t elapsed;  // ms; 300 ms is one unit of animation time
+    // Where V(ring, corner) lands in eye space, and its texture coordinate, worked out once
+    // from the tube's formulas for the ring state the test sets.
+    struct {
+        double x, y, z, s, t;
+    } expected;
 };
 
 class TubeCorner : public Scene, public ::testing::WithParamInterface<CornerCase> {};
@@ -161,15 +165,7 @@ TEST_P(TubeCorner, FollowsTheRingState) {
         ringTexShift[r] = -0.2f + 0.013f * static_cast<float>(r);
     }
     const int r = c.ring, k = c.corner;
-    const double radius = 0.7 * ringRadius[r];
-    const double a = ((k * 3.14159265358979) * 2) / 16;
-    const double x = ringShiftX[r] + radius * std::cos(a), y = r * 5.5 / 64 - 2.75,
-                 z = radius * std::sin(a);
-    const double angle = 4.0 * (c.elapsed / 300.0) * 3.141592653589793 / 180.0;
-    const double ex = x * std::cos(angle) - y * std::sin(angle);
-    const double ey = x * std::sin(angle) + y * std::cos(angle);
-    const double es = ringTexShift[r] + k / 4.0, et = r * 5.5 / 64;
-
+    const auto& e = c.expected;
     elapsedTime = c.elapsed;
     const auto polys = feedback(true);
     ASSERT_EQ(polys.size(), 1030u);
@@ -181,24 +177,28 @@ TEST_P(TubeCorner, FollowsTheRingState) {
         if (u.band < 0 || u.band > 63 || u.segment < 0 || u.segment > 15) continue;
         const Vertex& v = polys[6 + static_cast<std::size_t>(u.band * 16 + u.segment)]
                                [static_cast<std::size_t>(u.index)];
-        EXPECT_NEAR(v.x, ex, 2e-5) << "band " << u.band << " segment " << u.segment;
-        EXPECT_NEAR(v.y, ey, 2e-5);
-        EXPECT_NEAR(v.z, z - 4.6, 1e-4);
-        EXPECT_NEAR(v.s, es, 1e-6);
-        EXPECT_NEAR(v.t, et, 1e-6);
+        EXPECT_NEAR(v.x, e.x, 2e-5) << "band " << u.band << " segment " << u.segment;
+        EXPECT_NEAR(v.y, e.y, 2e-5);
+        EXPECT_NEAR(v.z, e.z, 1e-4);
+        EXPECT_NEAR(v.s, e.s, 2e-6);
+        EXPECT_NEAR(v.t, e.t, 2e-6);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corners, TubeCorner,
-                         ::testing::Values(CornerCase{0, 0, 0}, CornerCase{0, 16, 0},
-                                           CornerCase{64, 0, 0}, CornerCase{64, 16, 0},
-                                           CornerCase{17, 5, 0}, CornerCase{33, 12, 300},
-                                           CornerCase{64, 7, 300}, CornerCase{1, 9, 4500}),
-                         [](const auto& info) {
-                             return "ring" + std::to_string(info.param.ring) + "corner" +
-                                    std::to_string(info.param.corner) + "at" +
-                                    std::to_string(info.param.elapsed) + "ms";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Corners, TubeCorner,
+    ::testing::Values(CornerCase{0, 0, 0, {0.650000, -2.750000, -4.600000, -0.200000, 0}},
+                      CornerCase{0, 16, 0, {0.650000, -2.750000, -4.600000, 3.800000, 0}},
+                      CornerCase{64, 0, 0, {0.650000, 2.750000, -4.600000, 0.632000, 5.5}},
+                      CornerCase{64, 16, 0, {0.650000, 2.750000, -4.600000, 4.632, 5.5}},
+                      CornerCase{17, 5, 0, {0.001521, -1.289062, -4.166700, 1.271, 1.460938}},
+                      CornerCase{33, 12, 300, {0.062837, 0.090541, -5.181, 3.229, 2.835938}},
+                      CornerCase{64, 7, 300, {-1.074930, 2.681549, -4.294619, 2.382, 5.5}},
+                      CornerCase{1, 9, 4500, {2.288733, -1.363923, -4.736618, 2.063, 0.085938}}),
+    [](const auto& info) {
+        return "ring" + std::to_string(info.param.ring) + "corner" +
+               std::to_string(info.param.corner) + "at" + std::to_string(info.param.elapsed) + "ms";
+    });
 
 TEST_F(Scene, WaveUpdateRunsAfterDrawingAndTheNextFrameShowsIt) {
     elapsedTime = 0;

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <vector>
 
-#include "fake_scope.h"
+#include "fake_test.h"
 #include "headless_gl.h"
 #include "platform/gl.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 using mVermicor::cTexture;
 
-class Texture : public ::testing::Test {
+class Texture : public vtest::FakeTest {
 protected:
     // Writes a RAW file of width x height RGBA pixels whose bytes count up from 1.
     std::string raw(int width, int height) {
@@ -69,7 +69,6 @@ protected:
         return name;
     }
 
-    vtest::FakeScope scope;
     vtest::ScopedContext gl;
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("vermicor-texture-" + std::to_string(::getpid()));
