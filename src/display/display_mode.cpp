@@ -91,9 +91,13 @@ void enterFullscreenMode(std::int16_t width, std::int16_t height, std::int16_t b
         return;
     }
     tk.msgBox("Program Will Now Close.", platform::MB_ICONSTOP, "ERROR");
-    tk.endProcess(1);
+    platform::endProcess(1);
 }
 
+// Deliberate: the desktop is looked up among the enumerated modes and the found record is
+// applied as it stands (its own size, depth and rate, not the recorded values), and when no
+// mode matches, the last one enumerated is applied. Pinned by
+// DisplayMode.RestoreAppliesTheFoundRecordAsItStands.
 void restoreDesktopMode() {
     platform::DEVMODEA mode = findDisplayMode(
         static_cast<std::int16_t>(desktopWidth), static_cast<std::int16_t>(desktopHeight),

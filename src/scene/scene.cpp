@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+// The one arrow upwards: the frame time `elapsedTime` is the module's shared value that the
+// frame loop owns and every drawScene reads once (it is not an argument of drawScene).
 #include "app/main_loop.h"
 #include "platform/gl.h"
 #include "platform/toolkit.h"
