@@ -1,8 +1,8 @@
 // The window toolkit the program draws through: a form with four events and a few operations,
 // event delivery, modal message boxes, the end of the process and the program's folder.
 // Every event handler runs on the program's one thread, and only inside a call the program makes
-// (doEvents, show, maximize, close). Implementations: sdl/sdl_platform.cpp, and the scripted fake
-// in tests/support.
+// (doEvents, show, maximize, close). Implementations: sdl/ (SDL2, Linux), windows/ (the Win32
+// API) and the scripted fake in tests/support; window.h holds what they share.
 #pragma once
 
 #include <cstdint>

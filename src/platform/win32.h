@@ -1,7 +1,8 @@
 // The timing, display-mode, pixel-format, GL-context and cursor services the program relies on,
 // under the names and with the record fields it uses. Written for this program from what it needs;
 // this is not the Windows API, only the part of its contract the program depends on.
-// Implementations: sdl/sdl_platform.cpp for real runs, tests/support/fake_platform.* for tests.
+// Implementations: sdl/sdl_services.cpp (Linux), windows/win32_platform.cpp (a pass-through to
+// the real API) and tests/support/fake_platform.* for tests.
 #pragma once
 
 #include <cstdint>
