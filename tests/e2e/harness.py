@@ -34,11 +34,11 @@ def wait_for(predicate, timeout=10.0, step=0.05):
 class XServer:
     """Xvfb on a free display number, chosen by the server itself (-displayfd)."""
 
-    def __init__(self, width=1024, height=768, fonts=True, wm=False):
+    def __init__(self, width=1024, height=768, fonts=True, wm=False, dpi=96, xft_dpi=None):
         self.log = tempfile.NamedTemporaryFile(prefix="xserver-", suffix=".log", delete=False)
         read, write = os.pipe()
         args = ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
-                "-nolisten", "tcp", "-dpi", "96", "-noreset"]
+                "-nolisten", "tcp", "-dpi", str(dpi), "-noreset"]
         if not fonts:
             self.emptyfonts = tempfile.mkdtemp(prefix="nofonts-")
             args += ["-fp", self.emptyfonts]
@@ -46,6 +46,9 @@ class XServer:
         os.close(write)
         self.display = ":" + self._read_display(read)
         self.run("xset", "r", "off")  # held keys must not repeat: each press is one event
+        if xft_dpi is not None:  # the desktop's scaling setting, as GNOME or xrdb sets it
+            subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {xft_dpi}\n", text=True,
+                           env=self.env(), check=True)
         self.wm = self.start_wm() if wm else None
 
     @classmethod
@@ -370,9 +373,15 @@ class DemoTestCase(unittest.TestCase):
         return demo
 
     def answer(self, caption, key):
-        """Answers a message box: the key held until the box is gone."""
+        """Answers a message box with a key pressed and let go as a person does (SDL's boxes
+        act on the release, Wine's on the press), again if the box is still there a while
+        later (a busy machine may lose a press)."""
         box = self.server.wait_window(caption, self.patience)
-        self.server.hold(box, key, lambda: caption not in self.server.windows(), 10)
+        for _ in range(5):
+            self.server.key(box, key)
+            if self.server.wait_gone(caption, 3):
+                return
+        self.fail(f"the {caption!r} box did not take {key}")
 
     def start_windowed(self, env=None, binary=None):
         """Starts the demo, answers the start-up question No (Escape) and returns the demo and
