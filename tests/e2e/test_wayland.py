@@ -39,7 +39,7 @@ class Weston:
 
     SOCKET = "vermicor-test-wayland"
 
-    def __init__(self, headless=False, xwayland=False):
+    def __init__(self, headless=False, xwayland=False, scale=1):
         self.runtime = tempfile.mkdtemp(prefix="xdg-runtime-")
         os.chmod(self.runtime, 0o700)
         self.x = None if headless else XServer()
@@ -49,7 +49,8 @@ class Weston:
             args.append("--backend=headless-backend.so")
         else:
             # Larger than the demo's 640 x 480, so that F1 really asks for a mode of its own.
-            args += ["--backend=x11-backend.so", "--width=800", "--height=600"]
+            args += ["--backend=x11-backend.so", "--width=800", "--height=600",
+                     f"--scale={scale}"]
         if xwayland:
             args.append("--xwayland")
         env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
@@ -209,6 +210,33 @@ class Native(WestonTestCase):
         self.assertEqual(demo.proc.wait(10), 1)
         self.assertEqual(demo.lines(), [
             QUESTION, f'vermicor: display: connection to "{Weston.SOCKET}" lost'])
+
+
+class ScaledOutput(WestonTestCase):
+    """On an output of scale 2 the window is 312 x 213 logical units with a drawable of twice
+    that in buffer pixels, so the picture is sharp and as large as Windows makes it at 200 %."""
+
+    options = {"scale": 2}
+
+    def test_the_drawable_follows_the_output_scale(self):
+        demo = self.start(debug=True)
+        self.assertTrue(wait_for(lambda: f'set_title("{CAPTION}")' in demo.stderr(), 15))
+        self.assertTrue(wait_for(lambda: "set_buffer_scale(2)" in demo.stderr(), 10))
+        self.assertTrue(wait_for(lambda: re.search(
+            r"create_buffer\(new id wl_buffer@\d+, \d+, 624, 426,", demo.stderr()), 10),
+            "a 624 x 426 buffer")
+        self.assertTrue(wait_for(lambda: (312, 213) in [
+            (w, h + top) for top, w, h in window_geometries(demo.stderr())], 10),
+            "312 x 213 logical units")
+        time.sleep(1.0)
+        shot = self.weston.screenshot()  # the output in buffer pixels
+        colourful = [(x, y) for y in range(0, shot.height, 2) for x in range(0, shot.width, 2)
+                     if max(shot.getpixel((x, y))) - min(shot.getpixel((x, y))) > 60]
+        xs, ys = [x for x, _ in colourful], [y for _, y in colourful]
+        self.assertLess(abs(max(xs) - min(xs) - 624), 10, "the picture fills the drawable")
+        self.assertLess(abs(max(ys) - min(ys) - 426), 10)
+        self.weston.key("Escape")
+        self.assertEqual(demo.proc.wait(10), 0)
 
 
 class BoxAndSignal(WestonTestCase):

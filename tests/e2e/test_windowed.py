@@ -111,6 +111,35 @@ class Windowed(DemoTestCase):
         self.assertNotIn(CAPTION, self.server.windows())
 
 
+class DisplayScaling(unittest.TestCase):
+    """The window follows the desktop's scaling setting (Xft.dpi), as the Windows build
+    follows Windows': 312 x 213 at 96 dpi, whatever the monitor's physical density."""
+
+    def test_the_client_size_follows_xft_dpi_and_not_the_monitor(self):
+        cases = [  # (the screen's physical dpi, Xft.dpi, the client size)
+            (160, None, (312, 213)),
+            (96, 144, (468, 320)),
+            (96, 192, (624, 426)),
+        ]
+        for dpi, xft_dpi, size in cases:
+            with self.subTest(dpi=dpi, xft_dpi=xft_dpi):
+                server = harness.XServer(dpi=dpi, xft_dpi=xft_dpi)
+                self.addCleanup(server.stop)
+                demo = harness.Demo(server, Windowed.binary)
+                self.addCleanup(demo.stop)
+                server.key(server.wait_window("Start FullScreen?"), "Escape")
+                wid = server.wait_window(CAPTION)
+                self.assertEqual(server.geometry(wid)[2:], size)
+                self.assertTrue(server.wait_drawing(wid))
+                # The picture fills the client area: no black band at the right or the top.
+                shot = server.screenshot(wid)
+                for box in ((shot.width - 8, 0, shot.width, shot.height),
+                            (0, 0, shot.width, 8)):
+                    self.assertLess(harness.dark_fraction(shot.crop(box)), 0.2, box)
+                server.key(wid, "Escape")
+                self.assertEqual(demo.wait(5), 0)
+
+
 class NoFonts(DemoTestCase):
     """An X server without core fonts: SDL cannot draw a message box, so the program writes
     each message to stderr and takes the escape button's answer."""

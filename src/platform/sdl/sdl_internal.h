@@ -111,6 +111,10 @@ public:
     // The Wayland connection SDL draws through, read from the first window made on it.
     void noteConnection(SDL_Window* window);
     void forget(std::int32_t id) { windows_.forget(id); }
+    // The dots per inch the design size is scaled to: the desktop's scaling setting on X11
+    // (Xft.dpi), 96 on Wayland, where the compositor scales logical units itself.
+    int designDpi() const { return designDpi_; }
+    void setDesignDpi(int dpi) { designDpi_ = dpi; }
 
     // ---- display modes (sdl_services.cpp)
     bool displaySwitched() const { return switched_; }
@@ -134,6 +138,7 @@ private:
     bool deferDestroy_ = false;
     SDL_Window* retired_ = nullptr;
     wl_display* wayland_ = nullptr;
+    int designDpi_ = 96;
 };
 
 }  // namespace platform::sdl

@@ -2,6 +2,7 @@
 // the environment names), the signals it takes over, and what happens when the display
 // connection is lost.
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -54,6 +56,29 @@ int onXConnectionLost(Display* display) {
 }
 
 namespace {
+
+// The desktop's scaling setting on X11 (and Xwayland): Xft.dpi in the X resource database,
+// which GNOME, KDE, Xfce and xrdb set to 96 x the scale; 96 without it. The monitor's
+// physical size does not count: the user's setting is what the program's units follow.
+int xftDpi() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return 96;
+    int dpi = 96;
+    if (const char* resources = XResourceManagerString(display); resources != nullptr) {
+        XrmInitialize();
+        XrmDatabase db = XrmGetStringDatabase(resources);
+        char* type = nullptr;
+        XrmValue value{};
+        if (db != nullptr && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) &&
+            value.addr != nullptr) {
+            const double read = std::strtod(value.addr, nullptr);
+            if (read >= 24.0 && read <= 960.0) dpi = static_cast<int>(std::lround(read));
+        }
+        if (db != nullptr) XrmDestroyDatabase(db);
+    }
+    XCloseDisplay(display);
+    return dpi;
+}
 
 enum class Compositor { unreachable, seatless, usable };
 
@@ -186,7 +211,10 @@ bool start() {
     static SdlPlatform instance;
     running = &instance;
     const std::string_view driver = SDL_GetCurrentVideoDriver();
-    if (driver == "x11") XSetIOErrorHandler(onXConnectionLost);
+    if (driver == "x11") {
+        XSetIOErrorHandler(onXConnectionLost);
+        instance.setDesignDpi(xftDpi());
+    }
     if (driver == "wayland") instance.deferDestroyingWindows();
     installToolkit(&instance);
     installWin32(&instance);

@@ -3,7 +3,6 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,14 +28,12 @@ WindowBase::Size SdlWindow::clientSize() const {
 
 bool SdlWindow::create(bool gl) {
     if (window_ != nullptr) return true;
-    // The design size is in pixels at 96 dpi; other displays scale it as twips would.
-    float dpi = 96.0f;
-    int width = design_.clientWidth, height = design_.clientHeight;
-    if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0 && dpi >= 120.0f && dpi <= 480.0f) {
-        width = scaleToDpi(width, static_cast<int>(std::lround(dpi)));
-        height = scaleToDpi(height, static_cast<int>(std::lround(dpi)));
-    }
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    // The design size is in pixels at 96 dpi; the desktop's scaling setting scales it as twips
+    // would. On Wayland the size is in logical units, and the drawable follows the output's
+    // scale (a high-dpi drawable), so the client size the program reads is in real pixels.
+    const int width = scaleToDpi(design_.clientWidth, platform_.designDpi());
+    const int height = scaleToDpi(design_.clientHeight, platform_.designDpi());
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (gl) flags |= SDL_WINDOW_OPENGL;
     window_ = SDL_CreateWindow(design_.caption.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, width, height, flags);
