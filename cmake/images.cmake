@@ -3,9 +3,10 @@
 # platform. When cross-building, the tool is built for the build machine.
 set(VERMICOR_ICON_SIZES 16 32 48 64 128 256)
 
-# vermicor_images([ICONS]): the target `vermicor_images`.
+# vermicor_images([ICONS] [ICO]): the target `vermicor_images`; ICONS adds the PNG icon sizes
+# in icons/, ICO the Windows icon vermicor.ico.
 function(vermicor_images)
-  cmake_parse_arguments(ARG "ICONS" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "ICONS;ICO" "" "" ${ARGN})
   set(images ${CMAKE_BINARY_DIR}/Data/images)
   if(CMAKE_CROSSCOMPILING)
     set(tool ${CMAKE_BINARY_DIR}/host/make_images)
@@ -28,6 +29,10 @@ function(vermicor_images)
     foreach(size ${VERMICOR_ICON_SIZES})
       list(APPEND outputs ${CMAKE_BINARY_DIR}/icons/vermicor-${size}.png)
     endforeach()
+  endif()
+  if(ARG_ICO)
+    list(APPEND icon_arguments --ico ${CMAKE_BINARY_DIR}/vermicor.ico)
+    list(APPEND outputs ${CMAKE_BINARY_DIR}/vermicor.ico)
   endif()
   add_custom_command(
     OUTPUT ${outputs}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the demo needs to build and run (and, with --test, everything
 # the tests need: X servers, Weston, xdotool, ImageMagick, Pillow, clang for the fuzzers, and
-# the mingw-w64 toolchain and Wine for the Windows build).
+# the mingw-w64 toolchain and Wine for the Windows build; the Windows installer is a 32-bit
+# program, so Wine's 32-bit half comes too, with Debian's i386 architecture).
 # Installs only what is missing; runs apt-get through sudo when not root.
 set -euo pipefail
 
@@ -10,8 +11,8 @@ build=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev l
 test=(libegl-dev libegl-mesa0 libgtest-dev libbenchmark-dev xvfb xdotool x11-utils x11-apps
       imagemagick python3 python3-pil pyflakes3 xserver-xorg-core xserver-xorg-video-dummy
       x11-xserver-utils openbox weston xwayland libdecor-0-plugin-1-cairo clang clang-format
-      libclang-rt-14-dev valgrind lintian desktop-file-utils appstream dpkg-dev
-      wine wine64 g++-mingw-w64-x86-64-posix googletest nsis)
+      libclang-rt-14-dev valgrind heaptrack lintian desktop-file-utils appstream dpkg-dev
+      wine wine64 wine32:i386 g++-mingw-w64-x86-64-posix googletest nsis icoutils)
 
 wanted=("${build[@]}")
 [[ "${1:-}" == "--test" ]] && wanted+=("${test[@]}")
@@ -28,5 +29,8 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo=(sudo)
 fi
 echo "Installing: ${missing[*]}"
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+fi
 "${sudo[@]}" apt-get update -q
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -5,8 +5,10 @@
 //   background.bmp  256 x 256, one cube wall: a framed grid over a glow, with a different hue
 //                   in each quadrant, so the cube's turning reads clearly.
 //   icons/NxN/vermicor.png for the hicolor sizes 16 to 256 (with --icons FOLDER): the tube's
-//                   wave on a rounded dark tile, as uncompressed RGBA PNG.
-// Usage: make_images OUTPUT_FOLDER [--icons ICON_FOLDER]
+//                   wave on a rounded dark tile, as uncompressed RGBA PNG;
+//   vermicor.ico    the same icon for Windows (with --ico FILE): 16, 24, 32 and 48 pixels as
+//                   32-bit DIBs, 256 as PNG, as Windows' own icons hold them.
+// Usage: make_images OUTPUT_FOLDER [--icons ICON_FOLDER] [--ico ICO_FILE]
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -141,7 +143,7 @@ void chunk(std::vector<std::uint8_t>& out, const char* type,
     be32(out, crc32(body.data(), body.size()));
 }
 
-bool writePng(const std::string& path, int w, int h, const std::vector<std::uint8_t>& rgba) {
+std::vector<std::uint8_t> png(int w, int h, const std::vector<std::uint8_t>& rgba) {
     std::vector<std::uint8_t> raw;  // each row: filter byte 0, then the pixels
     for (int y = 0; y < h; ++y) {
         raw.push_back(0);
@@ -175,6 +177,66 @@ bool writePng(const std::string& path, int w, int h, const std::vector<std::uint
     chunk(out, "IHDR", ihdr);
     chunk(out, "IDAT", z);
     chunk(out, "IEND", {});
+    return out;
+}
+
+bool writePng(const std::string& path, int w, int h, const std::vector<std::uint8_t>& rgba) {
+    return writeFile(path, png(w, h, rgba));
+}
+
+void le16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void le32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    le16(out, v & 0xFFFF);
+    le16(out, v >> 16);
+}
+
+// An icon image as Windows stores it: a 32-bit DIB of twice the height (the colour rows bottom
+// first, blue-green-red-alpha, then a 1-bit mask that the alpha makes unused).
+std::vector<std::uint8_t> dib(int n, const std::vector<std::uint8_t>& rgba) {
+    std::vector<std::uint8_t> out;
+    le32(out, 40);
+    le32(out, static_cast<std::uint32_t>(n));
+    le32(out, static_cast<std::uint32_t>(2 * n));
+    le16(out, 1);
+    le16(out, 32);
+    for (int i = 0; i < 6; ++i) le32(out, 0);
+    for (int y = n - 1; y >= 0; --y) {
+        for (int x = 0; x < n; ++x) {
+            const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * n + x) * 4];
+            out.insert(out.end(), {p[2], p[1], p[0], p[3]});
+        }
+    }
+    const std::size_t maskRow = ((static_cast<std::size_t>(n) + 31) / 32) * 4;
+    out.insert(out.end(), maskRow * static_cast<std::size_t>(n), 0);
+    return out;
+}
+
+std::vector<std::uint8_t> icon(int n);
+
+bool writeIco(const std::string& path) {
+    const int sizes[] = {16, 24, 32, 48, 256};
+    std::vector<std::vector<std::uint8_t>> images;
+    for (int n : sizes) images.push_back(n == 256 ? png(n, n, icon(n)) : dib(n, icon(n)));
+    std::vector<std::uint8_t> out;
+    le16(out, 0);
+    le16(out, 1);  // an icon
+    le16(out, static_cast<std::uint32_t>(images.size()));
+    std::uint32_t at = 6 + 16 * static_cast<std::uint32_t>(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int n = sizes[i];
+        out.push_back(static_cast<std::uint8_t>(n == 256 ? 0 : n));  // 0 means 256
+        out.push_back(static_cast<std::uint8_t>(n == 256 ? 0 : n));
+        out.insert(out.end(), {0, 0});
+        le16(out, 1);   // planes
+        le16(out, 32);  // bits per pixel
+        le32(out, static_cast<std::uint32_t>(images[i].size()));
+        le32(out, at);
+        at += static_cast<std::uint32_t>(images[i].size());
+    }
+    for (const auto& image : images) out.insert(out.end(), image.begin(), image.end());
     return writeFile(path, out);
 }
 
@@ -225,26 +287,43 @@ std::vector<std::uint8_t> icon(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--icons")) {
-        std::fprintf(stderr, "usage: make_images OUTPUT_FOLDER [--icons ICON_FOLDER]\n");
+    std::string dir, icons, ico;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--icons" && i + 1 < argc) {
+            icons = argv[++i];
+        } else if (arg == "--ico" && i + 1 < argc) {
+            ico = argv[++i];
+        } else if (dir.empty()) {
+            dir = arg;
+        } else {
+            dir.clear();
+            break;
+        }
+    }
+    if (dir.empty()) {
+        std::fprintf(stderr,
+                     "usage: make_images OUTPUT_FOLDER [--icons ICON_FOLDER] [--ico ICO_FILE]\n");
         return 2;
     }
-    const std::string dir = argv[1];
     constexpr int n = 256;
     if (!writeBmp(dir + "/Tube.bmp", n, n, tube(n)) ||
         !writeBmp(dir + "/background.bmp", n, n, background(n))) {
         std::fprintf(stderr, "make_images: cannot write into %s\n", dir.c_str());
         return 1;
     }
-    if (argc == 4) {
+    if (!icons.empty()) {
         for (int size : {16, 32, 48, 64, 128, 256}) {
-            const std::string path =
-                std::string(argv[3]) + "/vermicor-" + std::to_string(size) + ".png";
+            const std::string path = icons + "/vermicor-" + std::to_string(size) + ".png";
             if (!writePng(path, size, size, icon(size))) {
                 std::fprintf(stderr, "make_images: cannot write %s\n", path.c_str());
                 return 1;
             }
         }
+    }
+    if (!ico.empty() && !writeIco(ico)) {
+        std::fprintf(stderr, "make_images: cannot write %s\n", ico.c_str());
+        return 1;
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/files.h"
 #include "platform/gl.h"
 #include "platform/toolkit.h"
 
@@ -24,7 +25,7 @@ struct FileBytes {
 FileBytes readFile(const std::string& path) {
     FileBytes file;
     std::vector<std::uint8_t>& bytes = file.bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = platform::openForReading(path);
     if (f == nullptr) {
         std::fprintf(stderr, "vermicor: %s: %s\n", path.c_str(), std::strerror(errno));
         return file;

@@ -1,16 +1,21 @@
 """The Windows build end to end: the real vermicor.exe under Wine (one fresh prefix for the
 run), on Xvfb with openbox and, for real display-mode switches, on Xorg with the dummy driver,
-driven by held keys through xdotool. Wine facts this relies on: Escape on a Yes/No box gives
-IDCANCEL (only IDYES means Yes), and box captions are X window names.
+driven by held keys through xdotool; and what the exe carries (manifest, icon, version), read
+back from its resources. Boxes are answered as Windows accepts: Y or N, Return for the default
+(Escape does nothing on a Yes/No box there, though Wine takes it). Box captions are X window
+names.
 Usage: test_wine.py PATH_TO_VERMICOR_EXE"""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+
+from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
@@ -31,8 +36,61 @@ class WineTestCase(DemoTestCase):
     server_options = {"wm": True}
     patience = 30  # Wine starts a program in up to a second, more on a busy machine
 
+    wine_prefix = None  # the run's prefix, unless a test class has one of its own
+
     def start(self, env=None, binary=None, **options):
-        return super().start(dict(PREFIX.env, **(env or {})), binary, **options)
+        prefix = self.wine_prefix or PREFIX
+        return super().start(dict(prefix.env, **(env or {})), binary, **options)
+
+    def start_windowed(self, env=None, binary=None):
+        demo = self.start(env, binary)
+        self.answer("Start FullScreen?", "n")
+        return demo, self.server.wait_window(CAPTION, self.patience)
+
+
+def unpacked(folder_name):
+    """The program and its Data folder copied into a new folder of that name."""
+    parent = tempfile.mkdtemp(prefix="vermicor-copy-")
+    folder = os.path.join(parent, folder_name)
+    os.makedirs(folder)
+    shutil.copy(EXE, folder)
+    shutil.copytree(os.path.join(os.path.dirname(EXE), "Data"), os.path.join(folder, "Data"))
+    return parent, os.path.join(folder, "vermicor.exe")
+
+
+def window_icon(server, wid, size):
+    """The window's icon of that size as the window manager gets it (_NET_WM_ICON), as
+    (r, g, b, a) pixels, or None."""
+    out = server.run("xprop", "-id", wid, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON").stdout
+    numbers = [int(n) for n in re.findall(r"\d+", out.split("=", 1)[-1])] if "=" in out else []
+    at = 0
+    while at + 2 <= len(numbers):
+        w, h = numbers[at], numbers[at + 1]
+        if (w, h) == (size, size):
+            argb = numbers[at + 2:at + 2 + w * h]
+            return [((v >> 16) & 255, (v >> 8) & 255, v & 255, v >> 24) for v in argb]
+        at += 2 + w * h
+    return None
+
+
+def exe_icon(size):
+    """The exe's own icon of that size, as (r, g, b, a) pixels."""
+    folder = tempfile.mkdtemp(prefix="vermicor-icon-")
+    try:
+        subprocess.run(["wrestool", "-x", "--type=group_icon", "-o", folder, EXE], check=True)
+        ico = os.path.join(folder, next(f for f in os.listdir(folder) if f.endswith(".ico")))
+        subprocess.run(["icotool", "-x", f"--width={size}", "-o", folder, ico], check=True)
+        png = next(f for f in os.listdir(folder) if f.endswith(".png"))
+        with Image.open(os.path.join(folder, png)) as image:
+            return list(image.convert("RGBA").getdata())
+    finally:
+        shutil.rmtree(folder)
+
+
+def resource(exe, kind):
+    """The exe's resources of one type, as wrestool extracts them."""
+    return subprocess.run(["wrestool", "-x", "-R", f"--type={kind}", exe], check=True,
+                          capture_output=True).stdout
 
 
 class Windowed(WineTestCase):
@@ -55,6 +113,13 @@ class Windowed(WineTestCase):
         lines, refilled = self.server.wireframe_then_filled(wid)
         self.assertGreater(lines, 0.5, "wire-frame: mostly black between the outlines")
         self.assertLess(refilled, 0.05)
+
+        # The window wears the program's icon (the window class's), not Wine's generic one.
+        shown, own = window_icon(self.server, wid, 32), exe_icon(32)
+        self.assertIsNotNone(shown, "the window has a 32 x 32 icon")
+        gap = sum(abs(a - b) for p, q in zip(shown, own) if q[3] > 128 for a, b in zip(p, q[:3]))
+        self.assertLess(gap / max(1, sum(1 for q in own if q[3] > 128)) / 3, 12,
+                        "the icon is the program's")
 
         self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
         self.assertEqual(demo.wait(10), 0)
@@ -84,6 +149,103 @@ class Windowed(WineTestCase):
                             line)
 
 
+class Resources(unittest.TestCase):
+    """What the exe carries for Windows, read back from the built file."""
+
+    def test_the_manifest_declares_dpi_awareness_and_no_windows_8_or_later(self):
+        manifest = resource(EXE, 24).decode()
+        self.assertIn("<dpiAware", manifest)
+        self.assertRegex(manifest, r"<dpiAware[^>]*>\s*true\s*</dpiAware>")
+        # Declaring Windows 8 or later would refuse the 16-bit display mode the demo asks for.
+        self.assertNotIn("supportedOS", manifest)
+
+    def test_the_icon_group_and_the_version_strings(self):
+        listing = subprocess.run(["wrestool", "-l", EXE], check=True, capture_output=True,
+                                 text=True).stdout
+        self.assertIn("type=group_icon", listing)
+        folder = tempfile.mkdtemp(prefix="vermicor-icon-")
+        self.addCleanup(shutil.rmtree, folder)
+        subprocess.run(["wrestool", "-x", "--type=group_icon", "-o", folder, EXE], check=True)
+        ico = os.path.join(folder, next(f for f in os.listdir(folder) if f.endswith(".ico")))
+        entries = subprocess.run(["icotool", "-l", ico], check=True, capture_output=True,
+                                 text=True).stdout
+        for size in (16, 24, 32, 48, 256):
+            self.assertIn(f"--width={size} --height={size}", entries)
+        version = resource(EXE, 16).decode("utf-16-le", errors="replace")
+        for key, value in (("ProductName", "Vermicor"), ("ProductVersion", "1.0.0"),
+                           ("FileVersion", "1.0.0"), ("FileDescription", "Vermicor, a real-"),
+                           ("LegalCopyright", "The Vermicor developers")):
+            self.assertRegex(version, key + r"\W+[^\x00]*" + re.escape(value), key)
+
+
+class Paths(WineTestCase):
+    def test_folders_named_outside_the_ansi_code_page_find_their_images(self):
+        for name in ("Вермикор демо", "蠕虫演示"):
+            with self.subTest(folder=name):
+                parent, exe = unpacked(name)
+                self.addCleanup(shutil.rmtree, parent)
+                demo, wid = self.start_windowed(binary=exe)
+                self.assertTrue(self.server.wait_drawing(wid, 30))
+                shot = self.server.screenshot(wid)
+                self.assertGreater(harness.colourfulness(shot), 300, "textures, not white")
+                self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
+                self.assertEqual(demo.wait(10), 0)
+                self.assertEqual(demo.stderr(), "")
+
+    def test_lines_reach_a_stderr_that_cmd_redirects_to_a_file(self):
+        folder = tempfile.mkdtemp(prefix="vermicor-alone-")
+        self.addCleanup(shutil.rmtree, folder)
+        shutil.copy(EXE, folder)
+        err = os.path.join(folder, "err.txt")
+        # cmd /c vermicor.exe 2>err.txt, in a folder without Data: both missing images named.
+        env = dict(PREFIX.env, DISPLAY=self.server.display)
+        proc = subprocess.Popen(["wine", "cmd", "/c", "vermicor.exe 2>err.txt"], cwd=folder,
+                                env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        self.answer("Start FullScreen?", "n")
+        wid = self.server.wait_window(CAPTION, self.patience)
+        self.server.hold(wid, "Escape", lambda: proc.poll() is not None, 10)
+        self.assertEqual(proc.wait(10), 0, "cmd /c returns the program's status")
+        with open(err, errors="replace") as f:
+            lines = f.read().splitlines()
+        self.assertEqual(len(lines), 2, lines)
+        for line in lines:
+            self.assertTrue(line.startswith("vermicor: ") and "No such file" in line, line)
+
+
+class HighDpi(WineTestCase):
+    """Windows at 150 % (144 dpi, the LogPixels setting): the DPI-aware program gets the real
+    dpi, so its client area is 312 x 213 scaled as twips scale, and fullscreen still works."""
+
+    server_class = XorgServer
+    server_options = {}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.wine_prefix = Prefix()
+        subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                        "/t", "REG_DWORD", "/d", "144", "/f"], env=cls.wine_prefix.env,
+                       check=True, capture_output=True)
+        subprocess.run(["wineserver", "-w"], env=cls.wine_prefix.env)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wine_prefix.close()
+
+    def test_the_client_is_468_by_320_and_fullscreen_switches(self):
+        demo, wid = self.start_windowed()
+        self.assertEqual(self.server.geometry(wid)[2:], (468, 320))
+        self.assertTrue(self.server.wait_drawing(wid, 30))
+        self.server.hold(wid, "F1", lambda: self.server.screen_size() == FULLSCREEN, 10)
+        self.assertTrue(wait_for(lambda: self.server.screen_size() == FULLSCREEN, 10))
+        wid = self.server.wait_window(CAPTION, 20)
+        time.sleep(0.5)
+        self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
+        self.assertEqual(demo.wait(10), 0)
+        self.assertTrue(wait_for(lambda: self.server.screen_size() == DESKTOP, 10))
+
+
 class Package(WineTestCase):
     def test_the_zip_holds_a_demo_that_runs_from_where_it_is_unpacked(self):
         out = tempfile.mkdtemp(prefix="vermicor-zip-")
@@ -108,6 +270,65 @@ class Package(WineTestCase):
         self.assertEqual(demo.stderr(), "", "both images found beside the program")
 
 
+class Installer(WineTestCase):
+    """The NSIS installer, run as a user runs it silently, in a prefix of its own: it installs
+    under "Program Files" (a folder with a space in its name) with a Start-menu entry, the
+    installed program runs with its images, and the uninstaller takes away all it made."""
+
+    UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vermicor"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.wine_prefix = Prefix()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wine_prefix.close()
+
+    def wine(self, *args):
+        result = subprocess.run(["wine", *args], env=self.wine_prefix.env, capture_output=True,
+                                timeout=120)
+        subprocess.run(["wineserver", "-w"], env=self.wine_prefix.env, timeout=120)
+        return result
+
+    def made(self):
+        """The files and Start-menu entries of the program in the prefix."""
+        drive = os.path.join(self.wine_prefix.path, "drive_c")
+        found = []
+        for root, dirs, files in os.walk(drive):
+            for name in dirs + files:
+                if "vermicor" in name.lower():
+                    found.append(os.path.relpath(os.path.join(root, name), drive))
+        return found
+
+    def test_installs_runs_and_uninstalls_cleanly(self):
+        out = tempfile.mkdtemp(prefix="vermicor-nsis-")
+        self.addCleanup(shutil.rmtree, out)
+        subprocess.run(["cpack", "-G", "NSIS", "-B", out], cwd=os.path.dirname(EXE), check=True,
+                       capture_output=True)
+        installer = os.path.join(out, next(f for f in os.listdir(out) if f.endswith("-win64.exe")))
+        self.assertEqual(self.wine(installer, "/S").returncode, 0)
+
+        folder = os.path.join(self.wine_prefix.path, "drive_c", "Program Files", "Vermicor")
+        for name in ("vermicor.exe", "Data/images/Tube.bmp", "Data/images/background.bmp",
+                     "Uninstall.exe"):
+            self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
+        self.assertTrue(any(p.lower().endswith("vermicor.lnk") and "start menu" in p.lower()
+                            for p in self.made()), self.made())
+        self.assertEqual(self.wine("reg", "query", self.UNINSTALL_KEY).returncode, 0)
+
+        demo, wid = self.start_windowed(binary=os.path.join(folder, "vermicor.exe"))
+        self.assertTrue(self.server.wait_drawing(wid, 30))
+        self.assertGreater(harness.colourfulness(self.server.screenshot(wid)), 300)
+        self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
+        self.assertEqual(demo.wait(10), 0)
+        self.assertEqual(demo.stderr(), "", "its images found where it was installed")
+
+        self.wine(os.path.join(folder, "Uninstall.exe"), "/S")
+        self.assertTrue(wait_for(lambda: not self.made(), 30), self.made())
+        self.assertNotEqual(self.wine("reg", "query", self.UNINSTALL_KEY).returncode, 0)
+
+
 class DisplayModes(WineTestCase):
     """Real mode switches of the X screen, made through Wine's ChangeDisplaySettingsA."""
 
@@ -124,7 +345,7 @@ class DisplayModes(WineTestCase):
 
     def test_yes_switches_f1_toggles_and_escape_restores(self):
         demo = self.start()
-        self.answer("Start FullScreen?", "Return")
+        self.answer("Start FullScreen?", "y")
         wid = self.server.wait_window(CAPTION, 30)
         self.assertTrue(self.screen_is(FULLSCREEN), self.server.screen_size())
         self.server.hold(wid, "F1", lambda: self.server.screen_size() == DESKTOP, 10)
@@ -151,8 +372,8 @@ class RefusedMode(DisplayModes):
 
     def test_a_refused_mode_answered_no_closes_the_program_with_status_one(self):
         demo = self.start()
-        self.answer("Start FullScreen?", "Return")
-        self.answer("Zuvo GL", "Escape")
+        self.answer("Start FullScreen?", "y")
+        self.answer("Zuvo GL", "n")
         self.answer("ERROR", "Return")
         self.assertEqual(demo.wait(10), 1)
         self.assertNotIn(CAPTION, self.server.windows())

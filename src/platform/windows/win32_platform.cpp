@@ -8,9 +8,14 @@
 //   Windows sends at any other moment (while a window is created, or the display mode changes)
 //   is reported as Resize at the next of those calls, and a window being closed raises none.
 // - Maximizing a hidden form records the state; the form is shown maximized.
-// - The window's client area is 312 x 213 pixels at 96 dpi, scaled by the display's dpi.
+// - The window's client area is 312 x 213 pixels at 96 dpi, scaled by the display's dpi; the
+//   manifest (vermicor.manifest) makes the process DPI-aware, so that dpi is the real one.
+// - Paths are UTF-16 at the API and UTF-8 in the program (appPath, platform/files.h).
+// - Started from a console, the program writes its lines there (attachConsole).
 //
-// Windows itself puts back a temporary (CDS_FULLSCREEN) display mode when the process ends.
+// Windows is said to put back a temporary (CDS_FULLSCREEN) display mode when the process ends;
+// that is unverified here (Wine does not), and Microsoft's ChangeDisplaySettings page only
+// calls such a mode temporary. The program restores the mode itself on its ways out.
 //
 // The platform layer's headers come before <windows.h>: its macros (MB_OK, HORZRES, ...) carry
 // the layer's names, so below this point only the Win32 names are used.
@@ -73,7 +78,11 @@ public:
     void doEvents() override {
         ++delivering_;
         for (WindowsWindow* w : windows_.open()) {
-            if (w->closeRequested()) w->close();
+            if (w->closeRequested()) {
+                w->close();
+            } else {
+                w->checkResize();  // a size change seen while no event could be raised
+            }
         }
         MSG msg;
         while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -94,12 +103,26 @@ public:
         ::ExitProcess(static_cast<UINT>(status));
     }
 
+    // The module's path through the wide API, whatever the folder's name, and however long
+    // (the buffer grows until the path fits); the program gets it as UTF-8.
     std::string appPath() override {
-        char path[MAX_PATH * 4];
-        const DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof path);
-        std::string folder(path, n);
-        const auto cut = folder.find_last_of("\\/");
-        return cut == std::string::npos ? "." : folder.substr(0, cut);
+        std::wstring path(MAX_PATH, L'\0');
+        DWORD n = 0;
+        while ((n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) >=
+                   path.size() &&
+               path.size() < 32768) {
+            path.resize(path.size() * 2);
+        }
+        path.resize(n);
+        const auto cut = path.find_last_of(L"\\/");
+        if (n == 0 || cut == std::wstring::npos) return ".";
+        path.resize(cut);
+        const int bytes =
+            ::WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        std::string folder(static_cast<std::size_t>(bytes), '\0');
+        ::WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, folder.data(), bytes, nullptr, nullptr);
+        folder.resize(folder.size() - 1);  // the terminating zero
+        return folder;
     }
 
     // ---- Win32 services
@@ -384,19 +407,50 @@ LRESULT WindowsWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+// A GUI-subsystem program has no console of its own: started from one (cmd, PowerShell), its
+// `vermicor:` lines go to the parent's console, unless stderr already goes somewhere (a file or
+// a pipe, by redirection).
+void attachConsole() {
+    const ::HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+    const DWORD type =
+        err != nullptr && err != INVALID_HANDLE_VALUE ? ::GetFileType(err) : FILE_TYPE_UNKNOWN;
+    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR) return;
+    if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stderr);
+        std::freopen("CONOUT$", "w", stdout);
+    }
+}
+
+// A failure before the program has a window: its line, and a box, since nobody may be
+// watching a console.
+bool failToStart(const char* what) {
+    char line[256];
+    std::snprintf(line, sizeof line, "vermicor: window: %s (error %lu)", what, ::GetLastError());
+    std::fprintf(stderr, "%s\n", line);
+    ::MessageBoxA(nullptr, line, "Vermicor", MB_OK | MB_ICONERROR);
+    return false;
+}
+
 bool start() {
-    WNDCLASSA wc{};
+    attachConsole();
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
     wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = windowProc;
     wc.hInstance = ::GetModuleHandleA(nullptr);
-    wc.hIcon = ::LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    // The program's own icon (resource 1, vermicor.rc), large and small.
+    const ::HINSTANCE module = ::GetModuleHandleA(nullptr);
+    wc.hIcon = static_cast<::HICON>(::LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON,
+                                                 ::GetSystemMetrics(SM_CXICON),
+                                                 ::GetSystemMetrics(SM_CYICON), 0));
+    wc.hIconSm = static_cast<::HICON>(::LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON,
+                                                   ::GetSystemMetrics(SM_CXSMICON),
+                                                   ::GetSystemMetrics(SM_CYSMICON), 0));
+    if (wc.hIcon == nullptr)
+        wc.hIcon = ::LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
     wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.lpszClassName = kWindowClass;
-    if (::RegisterClassA(&wc) == 0) {
-        std::fprintf(stderr, "vermicor: window: cannot register its class (error %lu)\n",
-                     ::GetLastError());
-        return false;
-    }
+    if (::RegisterClassExA(&wc) == 0) return failToStart("cannot register its window class");
     static WindowsPlatform instance;
     installToolkit(&instance);
     installWin32(&instance);

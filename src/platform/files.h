@@ -1,0 +1,14 @@
+// Opening the program's files by a UTF-8 path. On Windows the ANSI file functions cannot open a
+// path outside the user's code page (a folder named in Cyrillic or CJK), so there the path goes
+// to the wide API; elsewhere it is passed as it is.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// std::fopen(path, "rb") for a UTF-8 path; null with errno set when it cannot be opened.
+std::FILE* openForReading(const std::string& path);
+
+}  // namespace platform
