@@ -3,6 +3,8 @@
 //   DrawScene           one frame as the demo draws it (immediate mode), glFinish included
 //   VertexArrayFrame    the same picture, the same GL state and vertices, one glDrawArrays per
 //                       object: what the driver needs for this picture
+//   FramePair           the two frames above in turn, each timed on its own (the pairs of the
+//                       frame ratio)
 //   ClearOnlyFrame      a clear and glFinish
 //   ProgramSide         drawScene with no context current: the program's own work (waves,
 //                       corners, calls into the GL dispatch) without the driver's
@@ -11,6 +13,7 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -89,18 +92,22 @@ void drawArrays(const std::vector<float>& v) {
     glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(v.size() / 5));
 }
 
-void BM_VertexArrayFrame(benchmark::State& state) {
-    gl();
-    size(state);
-    const Arrays a = buildArrays();
-    GLint tubeName = 0, backgroundName = 0;
-    drawScene();  // leaves the tube texture bound; the background is the other object
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &tubeName);
-    backgroundName = tubeName > 3 ? tubeName - 3 : tubeName + 3;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    const float t = static_cast<float>(static_cast<double>(elapsedTime) / 300.0);
-    for (auto _ : state) {
+// The vertex-array frame, drawn with the textures the scene bound.
+struct ArrayFrame {
+    Arrays a = buildArrays();
+    GLuint tubeName = 0, backgroundName = 0;
+    float t = 0;
+    ArrayFrame() {
+        GLint bound = 0;
+        drawScene();  // leaves the tube texture bound; the background is the other object
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        tubeName = static_cast<GLuint>(bound);
+        backgroundName = tubeName > 3 ? tubeName - 3 : tubeName + 3;
+        t = static_cast<float>(static_cast<double>(elapsedTime) / 300.0);
+    }
+    void draw() const {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glLoadIdentity();
         glPushMatrix();
@@ -108,20 +115,55 @@ void BM_VertexArrayFrame(benchmark::State& state) {
         glRotatef(25 * t, 1, 0, 0);
         glRotatef(45 * t, 0, 1, 0);
         glScalef(5, 5, 5);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(backgroundName));
+        glBindTexture(GL_TEXTURE_2D, backgroundName);
         drawArrays(a.cube);
         glPopMatrix();
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(tubeName));
+        glBindTexture(GL_TEXTURE_2D, tubeName);
         glTranslatef(0, 0, -4.6f);
         glRotatef(4 * t, 0, 0, 1);
         glTranslatef(0, -2.75f, 0);
         drawArrays(a.tube);
         glFinish();
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+};
+
+void BM_VertexArrayFrame(benchmark::State& state) {
+    gl();
+    size(state);
+    const ArrayFrame frame;
+    for (auto _ : state) frame.draw();
 }
 BENCHMARK(BM_VertexArrayFrame)->Args({640, 480})->Args({312, 213})->Unit(benchmark::kMicrosecond);
+
+// The demo's frame and the vertex-array frame in turn, each timed on its own, so that whatever
+// else the machine does meanwhile falls on both alike: the ratio of the two sums is the frame's
+// cost against the driver's own for the picture.
+void BM_FramePair(benchmark::State& state) {
+    gl();
+    size(state);
+    const ArrayFrame reference;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration program{}, driver{};
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        drawScene();
+        glFinish();
+        const auto b = Clock::now();
+        reference.draw();
+        const auto c = Clock::now();
+        program += b - a;
+        driver += c - b;
+    }
+    const auto us = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::micro>(d).count() /
+               static_cast<double>(state.iterations());
+    };
+    state.counters["program_us"] = us(program);
+    state.counters["reference_us"] = us(driver);
+}
+BENCHMARK(BM_FramePair)->Args({640, 480})->Args({312, 213})->Unit(benchmark::kMicrosecond);
 
 void BM_ClearOnlyFrame(benchmark::State& state) {
     gl();

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -69,34 +70,79 @@ void upload(const Image& img) {
                       img.pixels.data());
 }
 
+// One bare window's life: created, given a context, shown, both images uploaded as the demo
+// does, events delivered, taken down.
+void bareWindowCycle(const std::string& images) {
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 312,
+                                     213, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext ctx = SDL_GL_CreateContext(w);
+    SDL_ShowWindow(w);
+    for (const char* name : {"Tube.bmp", "background.bmp"}) {
+        upload(decodeBmp(readAll(images + name)).image);
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+    }
+    glFinish();
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(ctx);
+    SDL_DestroyWindow(w);
+}
+
+std::string imagesFolder() {
+    char* base = SDL_GetBasePath();
+    const std::string images = std::string(base) + "Data/images/";
+    SDL_free(base);
+    return images;
+}
+
 void BM_BareSdlWindow(benchmark::State& state) {
     if (!started()) {
         state.SkipWithError("no display");
         return;
     }
-    char* base = SDL_GetBasePath();
-    const std::string images = std::string(base) + "Data/images/";
-    SDL_free(base);
-    for (auto _ : state) {
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-        SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                         312, 213, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        SDL_GLContext ctx = SDL_GL_CreateContext(w);
-        SDL_ShowWindow(w);
-        for (const char* name : {"Tube.bmp", "background.bmp"}) {
-            upload(decodeBmp(readAll(images + name)).image);
-        }
-        SDL_Event e;
-        while (SDL_PollEvent(&e) != 0) {
-        }
-        glFinish();
-        SDL_GL_MakeCurrent(nullptr, nullptr);
-        SDL_GL_DeleteContext(ctx);
-        SDL_DestroyWindow(w);
-    }
+    const std::string images = imagesFolder();
+    for (auto _ : state) bareWindowCycle(images);
 }
 BENCHMARK(BM_BareSdlWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// An F1 round trip and a bare window's life in turn, each timed on its own (the pairs of the
+// toggle ratio).
+void BM_TogglePair(benchmark::State& state) {
+    if (!started()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const std::string images = imagesFolder();
+    auto window = std::make_unique<Form1>();
+    fullscreen = false;
+    createGlWindow(*window, 640, 480, 16, fullscreen);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration program{}, bare{};
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        window->close();
+        window = std::make_unique<Form1>();
+        createGlWindow(*window, 640, 480, 16, fullscreen);
+        platform::toolkit().doEvents();
+        glFinish();
+        const auto b = Clock::now();
+        bareWindowCycle(images);
+        const auto c = Clock::now();
+        program += b - a;
+        bare += c - b;
+    }
+    window->close();
+    const auto ms = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() /
+               static_cast<double>(state.iterations());
+    };
+    state.counters["program_ms"] = ms(program);
+    state.counters["reference_ms"] = ms(bare);
+}
+BENCHMARK(BM_TogglePair)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

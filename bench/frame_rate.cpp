@@ -1,8 +1,10 @@
 // Frames a second of the demo's own frame loop in its 312 x 213 window: drawScene, the buffer
 // swap and event delivery, on the platform this program is built for (SDL2 on Linux, the Win32
 // API on Windows, where it runs under Wine). Prints "frames_per_second N" after a one-second
-// warm-up and five seconds of frames, then ends. Needs a display.
+// warm-up and five seconds of frames (VERMICOR_FRAME_SECONDS, when set), then ends. Needs a
+// display.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/mVermicor.h"
@@ -29,9 +31,11 @@ int main() {
         }
         return n;
     };
+    const char* given = std::getenv("VERMICOR_FRAME_SECONDS");
+    const double seconds = given != nullptr && std::atof(given) > 0 ? std::atof(given) : 5.0;
     frames(1000);
-    const long n = frames(5000);
-    std::printf("frames_per_second %.1f\n", static_cast<double>(n) / 5.0);
+    const long n = frames(static_cast<std::uint32_t>(seconds * 1000));
+    std::printf("frames_per_second %.1f\n", static_cast<double>(n) / seconds);
     std::fflush(stdout);
     window->close();
     platform::endProcess(0);
