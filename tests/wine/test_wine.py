@@ -385,7 +385,7 @@ if __name__ == "__main__":
     EXE = WineTestCase.binary = os.path.abspath(sys.argv.pop(1))
     if not XorgServer.available():
         print("Xorg needs root here: the display-mode tests are skipped")
-        del DisplayModes, RefusedMode
+        del DisplayModes, RefusedMode, HighDpi
     PREFIX = Prefix()
     try:
         program = unittest.main(verbosity=2, exit=False)
