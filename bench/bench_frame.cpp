@@ -10,6 +10,7 @@
 //                       corners, calls into the GL dispatch) without the driver's
 //   InitScene           two decodes, six uploads, two mipmap chains
 //   Decode*/Memcpy      the readers on a 4096 x 4096 image against a memcpy of the same bytes
+//   DecodePair          a reader and the memcpy in turn (the pairs of the decode ratios)
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -289,6 +290,46 @@ void BM_Memcpy(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * src.size()));
 }
+// A decoder and the memcpy in turn, each timed on its own (the pairs of the decode ratios):
+// microseconds per megabyte handed over, for the decoder (program_us) and for memcpy
+// (reference_us). Argument: 0 BMP 24-bit, 1 TGA raw, 2 TGA RLE, 3 RAW.
+void BM_DecodePair(benchmark::State& state) {
+    static const auto bmp = bmp24(), tgaRaw = tga(false), tgaRle = tga(true),
+                      raw = pixels(std::size_t{kSide} * kSide * 4);
+    static const auto src = pixels(std::size_t{kSide} * kSide * 3);
+    const auto decode = [&]() -> Decoded {
+        switch (state.range(0)) {
+            case 0: return decodeBmp(bmp);
+            case 1: return decodeTga(tgaRaw);
+            case 2: return decodeTga(tgaRle);
+            default: return decodeRaw(raw, kSide, kSide);
+        }
+    };
+    using Clock = std::chrono::steady_clock;
+    Clock::duration decoding{}, copying{};
+    std::size_t decoded = 0;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        const Decoded d = decode();
+        benchmark::DoNotOptimize(d.image.pixels.data());
+        const auto b = Clock::now();
+        std::vector<std::uint8_t> dst(src.size());
+        std::memcpy(dst.data(), src.data(), src.size());
+        benchmark::DoNotOptimize(dst.data());
+        const auto c = Clock::now();
+        decoded += d.image.pixels.size();
+        decoding += b - a;
+        copying += c - b;
+    }
+    const auto perMegabyte = [](Clock::duration d, double bytes) {
+        return std::chrono::duration<double, std::micro>(d).count() / (bytes / 1e6);
+    };
+    state.counters["program_us"] = perMegabyte(decoding, static_cast<double>(decoded));
+    state.counters["reference_us"] = perMegabyte(
+        copying, static_cast<double>(src.size()) * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_DecodePair)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_DecodeBmp24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTgaRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTgaRle)->Unit(benchmark::kMillisecond);

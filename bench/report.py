@@ -243,17 +243,18 @@ def main():
                  f"bare SDL window + uploads {statistics.median(r.reference):.1f} ms", *r.text(),
                  "<= 1.2"))
 
-    decoders = repetitions("vermicor_bench_frame", "^BM_(Decode|Memcpy)", 0.2)
-    copy = decoders["BM_Memcpy"]
-    for name, label, goal in (("BM_DecodeBmp24", "decode BMP 24-bit 4096^2", ">= 0.5"),
-                              ("BM_DecodeTgaRaw", "decode TGA raw 4096^2", ">= 0.5"),
-                              ("BM_DecodeTgaRle", "decode TGA RLE 4096^2", "-"),
-                              ("BM_DecodeRaw", "decode RAW 4096^2", "-")):
-        # Times per byte: the speed ratio is the reference's time over the decoder's.
-        r = Ratio(copy, decoders[name])
-        speed = 1 / statistics.median(decoders[name])
-        rows.append((label, f"{speed / 1e9:.2f} GB/s",
-                     f"memcpy {1 / statistics.median(copy) / 1e9:.2f} GB/s", *r.text(), goal))
+    decoders = repetitions("vermicor_bench_frame", "^BM_DecodePair/", 0.3)
+    for index, label, goal in ((0, "decode BMP 24-bit 4096^2", ">= 0.5"),
+                               (1, "decode TGA raw 4096^2", ">= 0.5"),
+                               (2, "decode TGA RLE 4096^2", "-"),
+                               (3, "decode RAW 4096^2", "-")):
+        # Microseconds a megabyte: the speed ratio is memcpy's time over the decoder's.
+        decode = decoders[f"BM_DecodePair/{index}:program_us"]
+        copy = decoders[f"BM_DecodePair/{index}:reference_us"]
+        r = Ratio(copy, decode)
+        rows.append((label, f"{1e3 / statistics.median(decode):.2f} GB/s",
+                     f"memcpy {1e3 / statistics.median(copy):.2f} GB/s", *r.text(),
+                     goal))
 
     demo_peak, bare_peak, demo_maps, bare_maps, own_heap = memory()
     rows.append(("peak RSS after start-up", f"{demo_peak / 1024:.1f} MiB",
