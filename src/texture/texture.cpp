@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/gl.h"
+#include "platform/report.h"
 #include "platform/toolkit.h"
 
 namespace mVermicor {
@@ -27,7 +28,7 @@ FileBytes readFile(const std::string& path) {
     std::vector<std::uint8_t>& bytes = file.bytes;
     std::FILE* f = platform::openForReading(path);
     if (f == nullptr) {
-        std::fprintf(stderr, "vermicor: %s: %s\n", path.c_str(), std::strerror(errno));
+        platform::report(path, std::strerror(errno));
         return file;
     }
     std::uint8_t chunk[1 << 16];
@@ -42,7 +43,7 @@ FileBytes readFile(const std::string& path) {
     }
     file.read = why == nullptr;
     if (!file.read) {
-        std::fprintf(stderr, "vermicor: %s: %s\n", path.c_str(), why);
+        platform::report(path, why);
         bytes = {};
     }
     std::fclose(f);
@@ -125,19 +126,18 @@ void cTexture::accept(const std::string& Filename, const Decoded& decoded, bool 
         case Decoded::Outcome::image:
             // A file that could not be read at all has been named already.
             if (fileRead && !decoded.note.empty()) {
-                std::fprintf(stderr, "vermicor: %s: %s\n", Filename.c_str(), decoded.note.c_str());
+                platform::report(Filename, decoded.note);
             }
             if (!createTextures(decoded.image)) {
-                std::fprintf(stderr, "vermicor: %s: not enough memory for a %d x %d image\n",
-                             Filename.c_str(), decoded.image.width, decoded.image.height);
+                platform::report(Filename, "not enough memory for a " +
+                                               std::to_string(decoded.image.width) + " x " +
+                                               std::to_string(decoded.image.height) + " image");
             }
             break;
         case Decoded::Outcome::message:
             platform::toolkit().msgBox(decoded.why, platform::MB_OK);
             break;
-        case Decoded::Outcome::refused:
-            std::fprintf(stderr, "vermicor: %s: %s\n", Filename.c_str(), decoded.why.c_str());
-            break;
+        case Decoded::Outcome::refused: platform::report(Filename, decoded.why); break;
     }
 }
 

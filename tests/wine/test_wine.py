@@ -136,17 +136,23 @@ class Windowed(WineTestCase):
         self.addCleanup(shutil.rmtree, folder)
         exe = os.path.join(folder, "vermicor.exe")
         shutil.copy(EXE, exe)
-        demo, wid = self.start_windowed(binary=exe)
+        # Wine shows what reaches the debugger's output (OutputDebugString) on its debugstr
+        # channel.
+        demo, wid = self.start_windowed(env={"WINEDEBUG": "-all,+debugstr"}, binary=exe)
         time.sleep(1.5)  # frames of white surfaces: nothing on screen tells that they run
         self.assertIsNone(demo.proc.poll(), "the demo runs on")
         self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
         self.assertEqual(demo.wait(10), 0)
-        lines = demo.stderr().splitlines()
-        self.assertEqual(len(lines), 2, lines)
+        output = demo.stderr().splitlines()
+        lines = [line for line in output if line.startswith("vermicor: ")]
+        debugger = [line for line in output if "OutputDebugStringA" in line]
+        self.assertEqual(len(lines), 2, output)
         for line, name in zip(lines, ("Tube.bmp", "background.bmp")):
-            self.assertTrue(line.startswith("vermicor: "), line)
             self.assertTrue(line.endswith(f"\\Data\\images\\{name}: No such file or directory"),
                             line)
+        self.assertEqual(len(debugger), 2, output)
+        for seen, line in zip(debugger, lines):
+            self.assertIn(line.replace("\\", "\\\\"), seen, "the same line for the debugger")
 
 
 class Resources(unittest.TestCase):

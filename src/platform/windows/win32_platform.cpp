@@ -20,6 +20,7 @@
 // The platform layer's headers come before <windows.h>: its macros (MB_OK, HORZRES, ...) carry
 // the layer's names, so below this point only the Win32 names are used.
 #include "platform/keys.h"
+#include "platform/report.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
 #include "platform/window.h"
@@ -313,7 +314,7 @@ WindowsWindow::WindowsWindow(WindowsPlatform& owner, Form& form, const FormDesig
                               CW_USEDEFAULT, rect.right - rect.left, rect.bottom - rect.top,
                               nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
     if (hwnd_ == nullptr) {
-        std::fprintf(stderr, "vermicor: window: cannot create it (error %lu)\n", ::GetLastError());
+        report("window", "cannot create it (error " + std::to_string(::GetLastError()) + ")");
         return;
     }
     ::SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -424,10 +425,9 @@ void attachConsole() {
 // A failure before the program has a window: its line, and a box, since nobody may be
 // watching a console.
 bool failToStart(const char* what) {
-    char line[256];
-    std::snprintf(line, sizeof line, "vermicor: window: %s (error %lu)", what, ::GetLastError());
-    std::fprintf(stderr, "%s\n", line);
-    ::MessageBoxA(nullptr, line, "Vermicor", MB_OK | MB_ICONERROR);
+    const std::string why = std::string(what) + " (error " + std::to_string(::GetLastError()) + ")";
+    report("window", why);
+    ::MessageBoxA(nullptr, ("vermicor: window: " + why).c_str(), "Vermicor", MB_OK | MB_ICONERROR);
     return false;
 }
 
