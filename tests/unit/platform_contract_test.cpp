@@ -13,6 +13,12 @@
 #include "fake_platform.h"  // the fake's GL contexts are EGL ones, which Windows lacks
 #endif
 
+#ifdef _WIN32
+// tests/wine/resize_during_box.cpp: resizes the form of that caption, then answers the box of
+// that caption, from inside the next message box's loop.
+bool resizeDuringNextBox(const char* formCaption, const char* boxCaption, int width, int height);
+#endif
+
 namespace {
 
 using namespace platform;
@@ -146,6 +152,26 @@ TEST_P(Contract, ClosingAFullscreenFormRaisesNoResizeInsideUnload) {
     EXPECT_EQ(os.GetDeviceCaps(after, VERTRES), h);
     os.DeleteDC(after);
 }
+
+#ifdef _WIN32
+// Windows runs a message box's own loop, which delivers a size change of the program's window
+// while the program waits in msgBox: no handler may run then, and the size must still reach
+// Resize at the next event delivery.
+TEST_P(Contract, ASizeChangeDuringAMessageBoxIsReportedAtTheNextDelivery) {
+    Probe form;
+    prepare(form);
+    form.show();
+    toolkit().doEvents();
+    const int before = form.resizes;
+    ASSERT_TRUE(resizeDuringNextBox("contract probe", "contract box", 400, 300));
+    toolkit().msgBox("A timer resizes the window and answers this box.", MB_OK, "contract box");
+    EXPECT_EQ(form.resizes, before) << "no Resize inside the box's loop";
+    toolkit().doEvents();
+    EXPECT_EQ(form.resizes, before + 1) << "the new size reported at the next delivery";
+    EXPECT_NE(form.ScaleWidth(), 312.0f);
+    form.close();
+}
+#endif
 
 TEST_P(Contract, ANewContextIsNotCurrentUntilMadeCurrent) {
     auto& os = win32();
