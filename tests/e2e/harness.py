@@ -34,7 +34,8 @@ def wait_for(predicate, timeout=10.0, step=0.05):
 class XServer:
     """Xvfb on a free display number, chosen by the server itself (-displayfd)."""
 
-    def __init__(self, width=1024, height=768, fonts=True, wm=False, dpi=96, xft_dpi=None):
+    def __init__(self, width=1024, height=768, fonts=True, wm=False, dpi=96, xft_dpi=None,
+                 glx=True):
         self.log = tempfile.NamedTemporaryFile(prefix="xserver-", suffix=".log", delete=False)
         read, write = os.pipe()
         args = ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
@@ -42,6 +43,8 @@ class XServer:
         if not fonts:
             self.emptyfonts = tempfile.mkdtemp(prefix="nofonts-")
             args += ["-fp", self.emptyfonts]
+        if not glx:  # a display with no OpenGL at all
+            args += ["-extension", "GLX"]
         self.proc = subprocess.Popen(args, pass_fds=(write,), stdout=self.log, stderr=self.log)
         os.close(write)
         self.display = ":" + self._read_display(read)

@@ -155,6 +155,20 @@ class Windowed(WineTestCase):
             self.assertIn(line.replace("\\", "\\\\"), seen, "the same line for the debugger")
 
 
+class NoOpenGl(WineTestCase):
+    """A display with no OpenGL at all (an X server without GLX): the program ends before its
+    window is shown, and says so in a box, since nobody may be watching a console."""
+
+    server_options = {"wm": True, "glx": False}
+
+    def test_the_failure_before_the_window_shows_a_box_and_ends_with_status_one(self):
+        demo = self.start()
+        self.answer("Start FullScreen?", "n")
+        self.answer("ERROR", "Return")
+        self.assertEqual(demo.wait(10), 1)
+        self.assertNotIn(CAPTION, self.server.windows())
+
+
 class Resources(unittest.TestCase):
     """What the exe carries for Windows, read back from the built file."""
 
