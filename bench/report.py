@@ -2,9 +2,9 @@
 the median of interleaved pairs with its spread, and the breakdown of the memory above the bare
 window. Usage: report.py BUILD_DIR [WINDOWS_BUILD_DIR]
 
-How a ratio is measured: the program's figure and its reference's are taken as pairs, one after
-the other, at least PAIRS times (inside one process, with Google Benchmark's repetitions in
-random interleaved order; or as alternating processes for the two frame-loop programs), both
+How a ratio is measured: the program's figure and its reference's are taken as pairs, one
+right after the other (each benchmark iteration times both sides in turn; the two frame-loop
+programs run as alternating processes), PAIRS times or more for the two noisiest figures, both
 pinned to the same CPUs with llvmpipe on the same number of threads, and the X server on a CPU
 of its own. The ratio reported is the median of the pair ratios; the spread is half their
 interquartile range, relative to that median."""
@@ -26,6 +26,9 @@ import harness  # noqa: E402
 BUILD = sys.argv[1]
 WINDOWS_BUILD = sys.argv[2] if len(sys.argv) > 2 else None
 PAIRS = 11
+# The two noisiest figures (a window's whole life, the frame loop through Wine) get more pairs.
+TOGGLE_PAIRS = 21
+FRAME_RATE_PAIRS = 15
 LLVMPIPE_THREADS = "2"
 SPREAD_NOTE = 0.05  # a spread wider than this is said next to the figure
 
@@ -65,12 +68,12 @@ class Ratio:
         return f"{self.median:.2f}", f"±{self.spread * 100:.1f} %{note}"
 
 
-def repetitions(binary, filter_regex, min_time, env=None):
+def repetitions(binary, filter_regex, min_time, env=None, pairs=PAIRS):
     """{benchmark name: [time of each repetition]} from one process that runs the benchmarks
-    matching `filter_regex` PAIRS times each in random interleaved order."""
+    matching `filter_regex` `pairs` times each in random interleaved order."""
     out = subprocess.run(pinned([os.path.join(BUILD, binary), "--benchmark_format=json",
                                  f"--benchmark_filter={filter_regex}",
-                                 f"--benchmark_repetitions={PAIRS}",
+                                 f"--benchmark_repetitions={pairs}",
                                  "--benchmark_enable_random_interleaving=true",
                                  f"--benchmark_min_time={min_time}"]),
                          check=True, capture_output=True, text=True, env=bench_env(env)).stdout
@@ -122,7 +125,7 @@ def frame_rate_pairs():
         windows_env = dict(prefix.env, DISPLAY=server.display)
         rate(windows_cmd, windows_env)  # Wine's first start in a prefix is slower
         linux, windows = [], []
-        for _ in range(PAIRS):
+        for _ in range(FRAME_RATE_PAIRS):
             linux.append(rate(linux_cmd, server.env()))
             windows.append(rate(windows_cmd, windows_env))
         # Frames a second: higher is better, so the ratio is taken of the time per frame.
@@ -235,7 +238,8 @@ def main():
 
     server = pinned_server()
     try:
-        toggle = repetitions("vermicor_bench_toggle", "^BM_TogglePair$", 0.5, env=server.env())
+        toggle = repetitions("vermicor_bench_toggle", "^BM_TogglePair$", 0.5, env=server.env(),
+                             pairs=TOGGLE_PAIRS)
     finally:
         server.stop()
     r = Ratio(toggle["BM_TogglePair:program_ms"], toggle["BM_TogglePair:reference_ms"])
@@ -270,7 +274,8 @@ def main():
                      f"{1 / r.median:.2f}", f"±{r.spread * 100:.1f} %"
                      + (" (spread above 5 %)" if r.spread > SPREAD_NOTE else ""), ">= 0.9"))
 
-    print(f"Pairs: {PAIRS}; benchmarks on CPUs {BENCH_CPUS}, the X server on {SERVER_CPUS}; "
+    print(f"Pairs: {PAIRS} ({TOGGLE_PAIRS} for the F1 round trip, {FRAME_RATE_PAIRS} for the "
+          f"frame rates); benchmarks on CPUs {BENCH_CPUS}, the X server on {SERVER_CPUS}; "
           f"llvmpipe threads: {LLVMPIPE_THREADS}.\n")
     print("| figure | measured | reference | ratio | spread | goal |")
     print("|---|---|---|---|---|---|")
