@@ -1,7 +1,8 @@
 // The one door to the platform: which implementation serves this process, and the Form base.
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "platform/report.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
 
@@ -13,7 +14,7 @@ Win32* installedWin32 = nullptr;
 template <class T>
 T& need(T* p, const char* what) {
     if (p == nullptr) {
-        std::fprintf(stderr, "vermicor: platform: no %s installed\n", what);
+        report("platform", std::string("no ") + what + " installed");
         std::abort();
     }
     return *p;
@@ -36,7 +37,7 @@ void installWin32(Win32* services) {
 void endProcess(int status) {
     toolkit().endProcess(status);
     // Only an implementation that breaks its contract gets here.
-    std::fprintf(stderr, "vermicor: platform: the process did not end\n");
+    report("platform", "the process did not end");
     std::abort();
 }
 

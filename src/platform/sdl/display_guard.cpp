@@ -4,9 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "platform/report.h"
 
 namespace platform::sdl {
 namespace {
@@ -38,7 +39,7 @@ pid_t guardDisplay(int width, int height) {
     const std::string path = besideProgram("vermicor-display-guard");
     int fds[2];
     if (path.empty() || pipe2(fds, O_CLOEXEC) != 0) {
-        std::fprintf(stderr, "vermicor: display guard: cannot start\n");
+        report("display guard", "cannot start");
         return -1;
     }
     const std::string w = std::to_string(width), h = std::to_string(height);
@@ -59,7 +60,7 @@ pid_t guardDisplay(int width, int height) {
     close(fds[0]);
     if (pid < 0) {
         close(fds[1]);
-        std::fprintf(stderr, "vermicor: display guard: cannot start\n");
+        report("display guard", "cannot start");
         return -1;
     }
     guardPid = pid;  // the write end stays open, unused, until this process ends

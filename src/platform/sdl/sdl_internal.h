@@ -31,6 +31,8 @@ class SdlPlatform;
 
 // An environment variable's value; empty when it is unset or empty.
 std::string environment(const char* name);
+// The Wayland display's name: WAYLAND_DISPLAY, or libwayland's default.
+std::string waylandDisplay();
 
 // Ends the process when the display server has gone: one line, status 1. Nothing is restored
 // (the server that held the mode is gone) and nothing else runs that could wait on it.

@@ -11,12 +11,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "platform/report.h"
 #include "platform/sdl/display_guard.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/sdl_internal.h"
@@ -34,6 +34,11 @@ std::string environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
+std::string waylandDisplay() {
+    const std::string named = environment("WAYLAND_DISPLAY");
+    return named.empty() ? "wayland-0" : named;
+}
+
 // Several threads may see the broken connection at the same moment (the main thread, the
 // compositor's watcher, the GL driver's), and so may a process forked from this one: one line
 // only, from the program itself, and the thread that writes it is the one that ends the process.
@@ -44,8 +49,7 @@ void displayLost(const std::string& name) {
         if (told.test_and_set()) {
             for (;;) pause();  // another thread is writing the line and ends the process
         }
-        std::fprintf(stderr, "vermicor: display: connection to \"%s\" lost\n", name.c_str());
-        std::fflush(stderr);
+        report("display", "connection to \"" + name + "\" lost");
     }
     std::_Exit(1);
 }
@@ -158,8 +162,8 @@ bool initDriver(const char* driver) {
 // stderr naming what was tried and why it failed.
 bool initVideo() {
     const std::string x11 = environment("DISPLAY"), forced = environment("SDL_VIDEODRIVER");
-    const std::string wayland =
-        environment("WAYLAND_DISPLAY").empty() ? "wayland-0" : environment("WAYLAND_DISPLAY");
+    const bool waylandNamed = !environment("WAYLAND_DISPLAY").empty();
+    const std::string wayland = waylandDisplay();
     std::string why;
     if (!forced.empty()) {
         const Probe probe = forced == "wayland" ? probeWayland(wayland) : Probe{};
@@ -171,7 +175,7 @@ bool initVideo() {
         } else {
             why = SDL_GetError();
         }
-    } else if (x11.empty() && environment("WAYLAND_DISPLAY").empty()) {
+    } else if (x11.empty() && !waylandNamed) {
         why = "no display to open (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     } else {
         std::string tried;
@@ -179,7 +183,7 @@ bool initVideo() {
             if (initDriver("x11")) return true;
             tried = "\"" + x11 + "\" (DISPLAY)";
         }
-        if (!environment("WAYLAND_DISPLAY").empty()) {
+        if (waylandNamed) {
             const Probe probe = probeWayland(wayland);
             if (probe.compositor == Compositor::usable) {
                 watchCompositor(probe.connection, wayland);
@@ -193,7 +197,7 @@ bool initVideo() {
         }
         if (why.empty()) why = "cannot open display " + tried;
     }
-    std::fprintf(stderr, "vermicor: display: %s\n", why.c_str());
+    report("display", why);
     return false;
 }
 

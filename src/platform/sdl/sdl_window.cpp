@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/keys.h"
+#include "platform/report.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/sdl_internal.h"
@@ -38,12 +39,12 @@ bool SdlWindow::create(bool gl) {
     window_ = SDL_CreateWindow(design_.caption.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window_ == nullptr) {
-        std::fprintf(stderr, "vermicor: window: %s\n", SDL_GetError());
+        report("window", SDL_GetError());
         return false;
     }
     platform_.noteConnection(window_);
     if (maximized_ && !applyMaximized()) {
-        std::fprintf(stderr, "vermicor: display mode: %s\n", SDL_GetError());
+        report("display mode", SDL_GetError());
         return false;
     }
     return true;
@@ -159,10 +160,7 @@ void SdlPlatform::retire(SDL_Window* window) {
 }
 
 void SdlPlatform::checkConnection() {
-    if (wayland_ != nullptr && wl_display_get_error(wayland_) != 0) {
-        const std::string name = environment("WAYLAND_DISPLAY");
-        displayLost(name.empty() ? "wayland-0" : name);
-    }
+    if (wayland_ != nullptr && wl_display_get_error(wayland_) != 0) displayLost(waylandDisplay());
 }
 
 void SdlPlatform::noteConnection(SDL_Window* window) {
