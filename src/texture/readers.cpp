@@ -19,7 +19,10 @@ class FileView {
 public:
     explicit FileView(std::span<const std::uint8_t> file) : file_(file) {}
     std::size_t size() const { return file_.size(); }
-    std::uint8_t u8(std::uint64_t at) const { return at < file_.size() ? file_[at] : 0; }
+    std::uint8_t u8(std::uint64_t at) const {
+        // Below the size, the offset fits in size_t also where that is 32 bits wide.
+        return at < file_.size() ? file_[static_cast<std::size_t>(at)] : 0;
+    }
     std::uint16_t u16(std::uint64_t at) const {
         return static_cast<std::uint16_t>(u8(at) | (u8(at + 1) << 8));
     }
@@ -197,7 +200,7 @@ Palette readPalette(const FileView& in, const BmpHeader& h, std::uint64_t entrie
     const std::uint64_t n = std::min<std::uint64_t>(entries, palette.size());
     for (std::uint64_t i = 0; i < n; ++i) {
         const std::uint64_t at = h.paletteAt + i * static_cast<std::uint64_t>(h.paletteEntry);
-        palette[i] = {in.u8(at), in.u8(at + 1), in.u8(at + 2)};
+        palette[static_cast<std::size_t>(i)] = {in.u8(at), in.u8(at + 1), in.u8(at + 2)};
     }
     return palette;
 }
