@@ -1,0 +1,292 @@
+// The page side of the web layer: forms as windows in the page, message boxes as modal dialogs,
+// fullscreen as the display mode, and the key, close and size events queued for the program,
+// which takes them when it delivers events (web_platform.cpp). Nothing here calls into the
+// program: the program is suspended between frames, and an event that ran a handler then would
+// run it inside another.
+var vermicorPage = {
+  events: [],  // [kind, form, key code, modifiers, code]: page.h's kinds
+  forms: {},
+  switched: null,  // the display mode [width, height] while the page is fullscreen
+  cursorHidden: false,
+  boxOpen: false,
+  ended: false,
+
+  dpr: function() { return window.devicePixelRatio || 1; },
+  screen: function() { return document.getElementById('vermicor-screen'); },
+  desk: function() { return document.getElementById('vermicor-desk'); },
+
+  start: function() {
+    var page = vermicorPage;
+    page.onKey = function(e) {
+      if (page.boxOpen || page.ended) return;
+      var mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
+      page.events.push([e.type === 'keydown' ? 1 : 2, 0, e.keyCode, mods, e.code]);
+      // F1 would open the browser's help.
+      if (e.code === 'F1' || e.keyCode === 112) e.preventDefault();
+    };
+    page.onFullscreen = function() {
+      if (document.fullscreenElement || page.switched === null) return;
+      // The browser left fullscreen by its own means (its Escape, a tab switch): the program
+      // is told as if its mode key had been pressed, so it never thinks it is fullscreen
+      // while the page is not.
+      // The release comes at a later delivery than the press, as a person's does.
+      page.switched = null;
+      page.events.push([1, 0, 112, 0, 'F1'], [5, 0, 0, 0, ''], [2, 0, 112, 0, 'F1']);
+    };
+    window.addEventListener('keydown', page.onKey, true);
+    window.addEventListener('keyup', page.onKey, true);
+    document.addEventListener('fullscreenchange', page.onFullscreen);
+  },
+
+  createForm: function(id, caption, width, height) {
+    var page = vermicorPage;
+    var form = document.createElement('div');
+    form.className = 'vermicor-form';
+    form.hidden = true;
+    var bar = document.createElement('div');
+    bar.className = 'vermicor-title';
+    var text = document.createElement('span');
+    text.textContent = caption;
+    var close = document.createElement('button');
+    close.className = 'vermicor-close';
+    close.title = 'Close';
+    close.textContent = '\u00d7';
+    close.addEventListener('click', function() { page.events.push([3, id, 0, 0, '']); });
+    bar.appendChild(text);
+    bar.appendChild(close);
+    var client = document.createElement('div');
+    client.className = 'vermicor-client';
+    var canvas = document.createElement('canvas');
+    canvas.id = 'vermicor-canvas-' + id;
+    canvas.tabIndex = 0;
+    canvas.width = width;
+    canvas.height = height;
+    client.style.width = (width / page.dpr()) + 'px';
+    client.style.height = (height / page.dpr()) + 'px';
+    client.appendChild(canvas);
+    form.appendChild(bar);
+    form.appendChild(client);
+    page.desk().appendChild(form);
+    var entry = {form: form, client: client, canvas: canvas, caption: caption,
+                 maximized: false, placed: false};
+    // The handle: a size the user gives the client area reaches the program as device
+    // pixels, at its next event delivery.
+    entry.observer = new ResizeObserver(function() {
+      if (entry.maximized) return;
+      var w = Math.max(1, Math.round(client.clientWidth * page.dpr()));
+      var h = Math.max(1, Math.round(client.clientHeight * page.dpr()));
+      if (w === canvas.width && h === canvas.height) return;
+      canvas.width = w;
+      canvas.height = h;
+      page.events.push([4, id, 0, 0, '']);
+    });
+    entry.observer.observe(client);
+    page.forms[id] = entry;
+  },
+
+  showForm: function(id) {
+    var entry = vermicorPage.forms[id];
+    if (!entry) return;
+    // A form that is the screen shows there, and its title bar stays hidden.
+    entry.form.hidden = entry.canvas.parentNode === vermicorPage.screen();
+    entry.shown = true;
+    document.title = entry.caption;
+    if (!entry.placed && !entry.maximized) {
+      // Centred the first time, as a window on the desktop.
+      entry.placed = true;
+      var desk = vermicorPage.desk();
+      var left = Math.max(0, (desk.clientWidth - entry.form.offsetWidth) / 2);
+      var top = Math.max(0, (desk.clientHeight - entry.form.offsetHeight) / 2);
+      entry.form.style.left = left + 'px';
+      entry.form.style.top = top + 'px';
+    }
+  },
+
+  // Maximized while the display is switched: the form is the screen, its backing store the
+  // mode's size, scaled to the screen keeping its shape. Maximized on the desktop: the page.
+  maximizeForm: function(id) {
+    var page = vermicorPage;
+    var entry = page.forms[id];
+    if (!entry) return;
+    entry.maximized = true;
+    var canvas = entry.canvas;
+    if (page.switched !== null) {
+      page.screen().appendChild(canvas);
+      canvas.className = 'vermicor-fullscreen';
+      canvas.width = page.switched[0];
+      canvas.height = page.switched[1];
+    } else {
+      entry.form.classList.add('vermicor-maximized');
+      var desk = page.desk();
+      canvas.width = Math.max(1, Math.round(desk.clientWidth * page.dpr()));
+      canvas.height = Math.max(1, Math.round((desk.clientHeight - 24) * page.dpr()));
+      entry.client.style.width = (canvas.width / page.dpr()) + 'px';
+      entry.client.style.height = (canvas.height / page.dpr()) + 'px';
+    }
+  },
+
+  destroyForm: function(id) {
+    var entry = vermicorPage.forms[id];
+    if (!entry) return;
+    entry.observer.disconnect();
+    entry.canvas.remove();
+    entry.form.remove();
+    delete vermicorPage.forms[id];
+  },
+
+  focusForm: function(id) {
+    var entry = vermicorPage.forms[id];
+    if (entry) entry.canvas.focus({preventScroll: true});
+    return !!entry;
+  },
+
+  clientSize: function(id) {
+    var entry = vermicorPage.forms[id];
+    return entry ? [entry.canvas.width, entry.canvas.height] : [0, 0];
+  },
+
+  // The desktop mode: the screen in device pixels. A page cannot read the refresh rate.
+  desktop: function() {
+    var dpr = vermicorPage.dpr();
+    return [Math.round(screen.width * dpr), Math.round(screen.height * dpr),
+            screen.colorDepth || 24, 60];
+  },
+
+  enterFullscreen: async function(width, height) {
+    var page = vermicorPage;
+    if (page.switched !== null) {
+      page.switched = [width, height];
+      return true;
+    }
+    var target = page.screen();
+    if (!document.fullscreenEnabled || !target.requestFullscreen) return false;
+    try {
+      await target.requestFullscreen({navigationUI: 'hide'});
+    } catch (e) {
+      return false;  // no user gesture, or the page may not go fullscreen
+    }
+    page.switched = [width, height];
+    // Keeps Escape the program's while fullscreen, where the browser allows it.
+    if (navigator.keyboard && navigator.keyboard.lock) {
+      navigator.keyboard.lock(['Escape']).catch(function() {});
+    }
+    return true;
+  },
+
+  leaveFullscreen: async function() {
+    var page = vermicorPage;
+    page.switched = null;
+    if (navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
+    if (document.fullscreenElement) {
+      try {
+        await document.exitFullscreen();
+      } catch (e) {
+      }
+    }
+  },
+
+  setCursor: function(visible) {
+    document.body.classList.toggle('vermicor-no-cursor', !visible);
+  },
+
+  // A modal dialog: the caption, the text, the buttons asked for. Return presses the default
+  // button, Y and N their buttons, Escape (or closing the dialog) the escape button.
+  box: function(caption, text, yesNo, icon) {
+    var page = vermicorPage;
+    return new Promise(function(resolve) {
+      var dialog = document.createElement('dialog');
+      dialog.className = 'vermicor-box vermicor-icon-' + icon;
+      var title = document.createElement('div');
+      title.className = 'vermicor-box-caption';
+      title.textContent = caption;
+      var body = document.createElement('p');
+      body.className = 'vermicor-box-text';
+      body.textContent = text.replace(/\r\n?/g, '\n');
+      var buttons = document.createElement('div');
+      buttons.className = 'vermicor-box-buttons';
+      var answers = yesNo ? [['Yes', 6], ['No', 7]] : [['OK', 1]];
+      var escape = yesNo ? 7 : 1;
+      var done = false;
+      var finish = function(answer) {
+        if (done) return;
+        done = true;
+        window.removeEventListener('keydown', onKey, true);
+        page.boxOpen = false;
+        dialog.close();
+        dialog.remove();
+        resolve(answer);
+      };
+      answers.forEach(function(pair) {
+        var button = document.createElement('button');
+        button.textContent = pair[0];
+        button.addEventListener('click', function() { finish(pair[1]); });
+        buttons.appendChild(button);
+      });
+      var onKey = function(e) {
+        var answer = 0;
+        if (e.key === 'Enter') answer = answers[0][1];
+        else if (e.key === 'Escape') answer = escape;
+        else if (yesNo && (e.key === 'y' || e.key === 'Y')) answer = 6;
+        else if (yesNo && (e.key === 'n' || e.key === 'N')) answer = 7;
+        else if (e.key === 'Tab' || e.key === ' ') return;  // moving between, pressing buttons
+        e.preventDefault();
+        e.stopPropagation();
+        if (answer !== 0) finish(answer);
+      };
+      dialog.addEventListener('cancel', function(e) {
+        e.preventDefault();
+        finish(escape);
+      });
+      dialog.appendChild(title);
+      dialog.appendChild(body);
+      dialog.appendChild(buttons);
+      document.body.appendChild(dialog);
+      page.boxOpen = true;
+      window.addEventListener('keydown', onKey, true);
+      dialog.showModal();
+      buttons.firstChild.focus();
+    });
+  },
+
+  // The page's frame: the display's next refresh, or as soon as the browser has run its
+  // events when unthrottled (the benchmark's switch: ?frames=unthrottled).
+  frame: function() {
+    if (vermicorPage.unthrottled === undefined) {
+      vermicorPage.unthrottled =
+          new URLSearchParams(location.search).get('frames') === 'unthrottled';
+    }
+    return new Promise(function(resolve) {
+      if (!vermicorPage.unthrottled) return requestAnimationFrame(function() { resolve(); });
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function() { resolve(); };
+      channel.port2.postMessage(0);
+    });
+  },
+
+  line: function(text) {
+    var lines = document.getElementById('vermicor-lines');
+    if (!lines) return;
+    var item = document.createElement('div');
+    item.textContent = text;
+    lines.appendChild(item);
+  },
+
+  end: function(status) {
+    var page = vermicorPage;
+    page.ended = true;
+    window.removeEventListener('keydown', page.onKey, true);
+    window.removeEventListener('keyup', page.onKey, true);
+    document.removeEventListener('fullscreenchange', page.onFullscreen);
+    Object.keys(page.forms).forEach(function(id) { page.destroyForm(id); });
+    page.setCursor(true);
+    if (document.fullscreenElement) document.exitFullscreen().catch(function() {});
+    window.vermicorStatus = status;
+    var ended = document.getElementById('vermicor-ended');
+    if (ended) {
+      document.getElementById('vermicor-status').textContent =
+          'Vermicor has ended (status ' + status + ')';
+      ended.hidden = false;
+    }
+    document.title = 'Vermicor has ended';
+  },
+};
