@@ -1,6 +1,6 @@
-// One contract, two implementations: what the program relies on of the platform, run against
-// the scripted fake and against the SDL implementation (under an X server), so the fake cannot
-// drift from the real thing.
+// One contract, every implementation: what the program relies on of the platform, run against
+// the scripted fake and against the platform of the build (SDL under an X server, the Win32 API
+// under Wine, the web layer in a browser), so the fake cannot drift from the real thing.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,8 +9,9 @@
 #include "platform/gl.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
-#ifndef _WIN32
-#include "fake_platform.h"  // the fake's GL contexts are EGL ones, which Windows lacks
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#define VERMICOR_CONTRACT_FAKE  // the fake's GL contexts are EGL ones, which Windows and the
+#include "fake_platform.h"      // browser lack
 #endif
 
 #ifdef _WIN32
@@ -50,7 +51,7 @@ class Contract : public ::testing::TestWithParam<Impl> {
 protected:
     void SetUp() override {
         if (GetParam() == Impl::fake) {
-#ifndef _WIN32
+#ifdef VERMICOR_CONTRACT_FAKE
             fake = std::make_unique<vtest::FakePlatform>();
             installToolkit(fake.get());
             installWin32(fake.get());
@@ -88,7 +89,7 @@ protected:
         ASSERT_TRUE(os.SetPixelFormat(form.hDC(), index, request()));
     }
 
-#ifndef _WIN32
+#ifdef VERMICOR_CONTRACT_FAKE
     std::unique_ptr<vtest::FakePlatform> fake;
 #endif
 };
@@ -254,6 +255,9 @@ TEST_P(Contract, TicksDoNotRunBackwardsAndTheFolderHasNoTrailingSeparator) {
 #ifdef _WIN32
 INSTANTIATE_TEST_SUITE_P(Implementations, Contract, ::testing::Values(Impl::real),
                          [](const auto&) { return std::string("Win32"); });
+#elif defined(__EMSCRIPTEN__)
+INSTANTIATE_TEST_SUITE_P(Implementations, Contract, ::testing::Values(Impl::real),
+                         [](const auto&) { return std::string("Web"); });
 #else
 INSTANTIATE_TEST_SUITE_P(Implementations, Contract, ::testing::Values(Impl::fake, Impl::real),
                          [](const auto& info) {

@@ -1,0 +1,188 @@
+"""Headless Chromium driven over the DevTools protocol, and a local web server for a site.
+
+Chromium draws WebGL on SwiftShader, its software rasteriser. Keys are sent as the browser's
+own input events (trusted, so they count as the user's gesture for fullscreen), pressed and
+released as a person does.
+"""
+import base64
+import functools
+import http.server
+import io
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+
+import websocket
+from PIL import Image
+
+CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
+
+
+class Server:
+    """Serves `folder` on a free localhost port until closed."""
+
+    def __init__(self, folder):
+        handler = functools.partial(_QuietHandler, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+# Key names as the DevTools protocol takes them: (key, code, Windows key code).
+KEYS = {
+    "Escape": ("Escape", "Escape", 27),
+    "F1": ("F1", "F1", 112),
+    "Return": ("Enter", "Enter", 13),
+}
+
+
+def key_fields(name):
+    if name in KEYS:
+        return KEYS[name]
+    if len(name) == 1 and name.isalpha():
+        return (name.lower(), "Key" + name.upper(), ord(name.upper()))
+    raise ValueError("no such key: " + name)
+
+
+class Browser:
+    """One headless Chromium with one page."""
+
+    def __init__(self, width=1024, height=768, scale=1):
+        self.profile = tempfile.mkdtemp(prefix="vermicor-chromium-")
+        args = [CHROMIUM, "--headless=new", "--use-angle=swiftshader",
+                "--enable-unsafe-swiftshader", "--remote-debugging-port=0",
+                "--user-data-dir=" + self.profile, "--no-first-run",
+                "--no-default-browser-check",
+                "--window-size=%d,%d" % (width, height),
+                "--force-device-scale-factor=%s" % scale, "about:blank"]
+        if os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")
+        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+        deadline = time.monotonic() + 30
+        while not (os.path.exists(port_file) and open(port_file).read().count("\n") >= 1):
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                self.close()
+                raise RuntimeError("chromium did not start")
+            time.sleep(0.05)
+        port = int(open(port_file).read().split("\n")[0])
+        targets = self._json("http://127.0.0.1:%d/json/list" % port)
+        page = next(t for t in targets if t["type"] == "page")
+        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=30,
+                                              suppress_origin=True)
+        self.next_id = 0
+        self.events = []
+        self.console = []
+        self.call("Runtime.enable")
+        self.call("Page.enable")
+
+    @staticmethod
+    def _json(url):
+        import urllib.request
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                with urllib.request.urlopen(url) as reply:
+                    return json.load(reply)
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+
+    def close(self):
+        try:
+            self.ws.close()
+        except Exception:
+            pass
+        self.process.kill()
+        self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def _take(self, message):
+        if message.get("method") == "Runtime.consoleAPICalled":
+            args = message["params"]["args"]
+            self.console.append(" ".join(str(a.get("value", "")) for a in args))
+        elif message.get("method") == "Runtime.exceptionThrown":
+            details = message["params"]["exceptionDetails"]
+            self.console.append("exception: " + details.get("exception", {}).get(
+                "description", details.get("text", "")))
+        elif "method" in message:
+            self.events.append(message)
+
+    def call(self, method, **params):
+        self.next_id += 1
+        ident = self.next_id
+        self.ws.send(json.dumps({"id": ident, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.recv())
+            if message.get("id") == ident:
+                if "error" in message:
+                    raise RuntimeError("%s: %s" % (method, message["error"]))
+                return message.get("result", {})
+            self._take(message)
+
+    def pump(self, seconds):
+        """Takes the browser's messages for `seconds`."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.evaluate("0")
+            time.sleep(0.02)
+
+    def evaluate(self, expression, gesture=False):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=True, userGesture=gesture)
+        if "exceptionDetails" in result:
+            raise RuntimeError("%s: %s" % (expression, result["exceptionDetails"]))
+        return result["result"].get("value")
+
+    def wait_for(self, expression, timeout=15, what=None):
+        """Waits until `expression` is true in the page; returns its value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %s; console: %s" %
+                                     (what or expression, self.console[-10:]))
+            time.sleep(0.03)
+
+    def navigate(self, url):
+        self.console = []
+        self.call("Page.navigate", url=url)
+
+    def key(self, name, hold=0.05):
+        """Presses and releases a key, as a person does."""
+        key, code, vk = key_fields(name)
+        fields = dict(key=key, code=code, windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk)
+        text = key if len(key) == 1 else ("\r" if key == "Enter" else "")
+        self.call("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown",
+                  text=text, **fields)
+        time.sleep(hold)
+        self.call("Input.dispatchKeyEvent", type="keyUp", **fields)
+
+    def click(self, x, y):
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
+                      clickCount=1)
+
+    def screenshot(self):
+        data = self.call("Page.captureScreenshot", format="png")["data"]
+        return Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")

@@ -1,0 +1,300 @@
+"""The real page in headless Chromium: the start-up question, the window, the picture, the keys,
+fullscreen, the ends, and the page that forbids fullscreen.
+
+Usage: test_page.py BUILD_FOLDER (the web build: site/ and site-without-tube/ in it)"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import harness  # noqa: E402
+from browser import Browser, Server  # noqa: E402
+
+CAPTION = harness.CAPTION
+BUILD = None
+
+# The page's state as the tests read it.
+BOX = """(function() {
+  var d = document.querySelector('dialog[open]');
+  if (!d) return null;
+  return {caption: d.querySelector('.vermicor-box-caption').textContent,
+          text: d.querySelector('.vermicor-box-text').textContent,
+          buttons: [...d.querySelectorAll('button')].map(b => b.textContent),
+          focused: document.activeElement.textContent};
+})()"""
+CANVAS = """(function() {
+  var c = document.querySelector('#vermicor-screen canvas') ||
+          document.querySelector('.vermicor-form:not([hidden]) canvas');
+  if (!c) return null;
+  var r = c.getBoundingClientRect();
+  return {width: c.width, height: c.height, left: r.left, top: r.top, cssWidth: r.width,
+          cssHeight: r.height, fullscreen: !!document.fullscreenElement,
+          inScreen: c.parentNode.id === 'vermicor-screen',
+          cursorHidden: document.body.classList.contains('vermicor-no-cursor')};
+})()"""
+ENDED = "window.vermicorStatus !== undefined"
+
+
+class PageTestCase(unittest.TestCase):
+    site = "site"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server(os.path.join(BUILD, cls.site))
+        cls.browser = Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.server.close()
+
+    def open(self, page=""):
+        self.browser.navigate(self.server.url + page)
+
+    def box(self, timeout=15):
+        return self.browser.wait_for(BOX, timeout, "a message box")
+
+    def answer(self, key):
+        self.browser.key(key)
+        self.browser.wait_for("!document.querySelector('dialog[open]')", 5, "the box to close")
+
+    def window(self, timeout=10):
+        """Waits for the form and for its first frames; returns the canvas's state."""
+        self.browser.wait_for("document.title === %r" % CAPTION, timeout, "the form")
+        self.browser.wait_for("vermicorPage.events.length === 0", 5, "the frame loop")
+        time.sleep(0.3)
+        return self.browser.evaluate(CANVAS)
+
+    def picture(self):
+        c = self.browser.evaluate(CANVAS)
+        # Fullscreen, the picture keeps its shape inside the canvas's box (black bars beside).
+        scale = min(c["cssWidth"] / c["width"], c["cssHeight"] / c["height"])
+        width, height = c["width"] * scale, c["height"] * scale
+        left = c["left"] + (c["cssWidth"] - width) / 2
+        top = c["top"] + (c["cssHeight"] - height) / 2
+        shot = self.browser.screenshot()
+        return shot.crop((int(left) + 1, int(top) + 1, int(left + width) - 1,
+                          int(top + height) - 1))
+
+    def ended(self, timeout=5):
+        self.browser.wait_for(ENDED, timeout, "the program to end")
+        return (self.browser.evaluate("window.vermicorStatus"),
+                self.browser.evaluate("document.getElementById('vermicor-ended').hidden"),
+                self.browser.evaluate("document.getElementById('vermicor-status').textContent"))
+
+    def lines(self):
+        return self.browser.evaluate(
+            "[...document.querySelectorAll('#vermicor-lines div')].map(d => d.textContent)")
+
+
+def assert_scene(test, image):
+    test.assertGreater(harness.colourfulness(image), 300)
+    test.assertLess(harness.dark_fraction(image), 0.05)
+    centre = image.crop((image.width // 3, 0, 2 * image.width // 3, image.height))
+    warm = sum(1 for r, g, b in centre.getdata() if r > g + 40 and r > b + 40)
+    test.assertGreater(warm / (centre.width * centre.height), 0.05, "the tube is visible")
+
+
+class Page(PageTestCase):
+    def test_no_gives_the_window_whose_picture_moves_and_whose_keys_work(self):
+        self.open()
+        self.assertEqual(self.box(), {
+            "caption": "Start FullScreen?", "text": "Would You Like To Run In Fullscreen Mode?",
+            "buttons": ["Yes", "No"], "focused": "Yes"})
+        self.answer("N")
+        c = self.window()
+        self.assertEqual((c["width"], c["height"]), (312, 213))
+        self.assertEqual((c["cssWidth"], c["cssHeight"]), (312, 213))
+        self.assertFalse(c["fullscreen"])
+        first = self.picture()
+        time.sleep(0.5)
+        second = self.picture()
+        assert_scene(self, first)
+        self.assertGreater(harness.difference(first, second), 0.3, "the animation runs")
+
+        self.browser.key("W")
+        time.sleep(0.3)
+        self.assertGreater(harness.dark_fraction(self.picture()), 0.4, "wire-frame: mostly black")
+        self.browser.key("T")
+        time.sleep(0.3)
+        self.assertLess(harness.dark_fraction(self.picture()), 0.05, "filled again")
+
+        self.browser.key("F1")
+        c = self.browser.wait_for(CANVAS + "?.inScreen && " + CANVAS, 5, "fullscreen")
+        self.assertTrue(c["fullscreen"])
+        self.assertEqual((c["width"], c["height"]), (640, 480))
+        self.assertTrue(c["cursorHidden"])
+        self.browser.key("F1")
+        c = self.browser.wait_for("!document.fullscreenElement && " + CANVAS, 5, "the window")
+        self.assertEqual((c["width"], c["height"], c["inScreen"]), (312, 213, False))
+        self.assertFalse(c["cursorHidden"])
+
+        self.browser.key("Escape")
+        self.assertEqual(self.ended(), (0, False, "Vermicor has ended (status 0)"))
+        self.assertEqual(self.lines(), [])
+
+    def test_yes_gives_fullscreen_and_the_close_button_ends_the_program(self):
+        self.open()
+        self.box()
+        self.answer("Y")
+        c = self.browser.wait_for(CANVAS + "?.inScreen && " + CANVAS, 10, "fullscreen")
+        self.assertEqual((c["width"], c["height"], c["fullscreen"]), (640, 480, True))
+        time.sleep(0.3)
+        assert_scene(self, self.picture())
+        self.browser.key("F1")
+        self.window()
+        close = self.browser.evaluate(
+            "(function() { var r = document.querySelector('.vermicor-form:not([hidden]) "
+            ".vermicor-close').getBoundingClientRect(); return [r.left + r.width / 2, "
+            "r.top + r.height / 2]; })()")
+        self.browser.click(*close)
+        self.assertEqual(self.ended()[0], 0)
+
+    def test_when_the_browser_leaves_fullscreen_the_program_follows(self):
+        self.open()
+        self.box()
+        self.answer("Y")
+        self.browser.wait_for(CANVAS + "?.inScreen", 10, "fullscreen")
+        time.sleep(0.3)
+        self.browser.evaluate("document.exitFullscreen()")  # as the browser's own Escape does
+        c = self.browser.wait_for(CANVAS + "?.inScreen === false && " + CANVAS, 5, "the window")
+        self.assertEqual((c["width"], c["height"], c["fullscreen"]), (312, 213, False))
+        self.assertEqual(self.browser.evaluate("vermicorPage.switched"), None)
+        self.browser.key("Escape")
+        self.assertEqual(self.ended()[0], 0)
+
+    def test_the_handle_resizes_the_client_and_the_picture_follows(self):
+        self.open()
+        self.box()
+        self.answer("N")
+        self.window()
+        self.browser.evaluate("var c = document.querySelector('.vermicor-client'); "
+                              "c.style.width = '480px'; c.style.height = '360px'; 0")
+        c = self.browser.wait_for(CANVAS + ".width === 480 && " + CANVAS, 5, "the new size")
+        self.assertEqual(c["height"], 360)
+        time.sleep(0.3)
+        image = self.picture()
+        # The viewport followed: the bottom right of the new area is drawn too.
+        corner = image.crop((image.width * 3 // 4, image.height * 3 // 4, image.width,
+                             image.height))
+        self.assertLess(harness.dark_fraction(corner), 0.3)
+        self.browser.key("Escape")
+        self.assertEqual(self.ended()[0], 0)
+
+
+class ForbiddenFullscreen(PageTestCase):
+    """In a frame whose page forbids fullscreen the switch is refused: the desktop's question.
+    (A frame of the page's own origin may go fullscreen unless its permissions policy says no; a
+    frame of another origin needs allowfullscreen.)"""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="vermicor-site-")
+        shutil.copytree(os.path.join(BUILD, "site"), cls.folder, dirs_exist_ok=True)
+        with open(os.path.join(cls.folder, "host.html"), "w") as f:
+            f.write('<!doctype html><iframe src="index.html" allow="fullscreen \'none\'" '
+                    'width="900" height="600">'
+                    '</iframe>')
+        cls.server = Server(cls.folder)
+        cls.browser = Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def frame_box(self):
+        return self.browser.wait_for(
+            "(function() { var w = document.querySelector('iframe').contentWindow; "
+            "var d = w.document.querySelector('dialog[open]'); if (!d) return null; "
+            "return [d.querySelector('.vermicor-box-caption').textContent, "
+            "d.querySelector('.vermicor-box-text').textContent]; })()", 15, "a box in the frame")
+
+    def press(self, label):
+        """Clicks a button of the frame's box, as a person does."""
+        x, y = self.browser.evaluate(
+            "(function() { var f = document.querySelector('iframe'); var o = "
+            "f.getBoundingClientRect(); var b = [...f.contentWindow.document.querySelectorAll("
+            "'dialog[open] button')].find(b => b.textContent === %r); var r = "
+            "b.getBoundingClientRect(); return [o.left + r.left + r.width / 2, "
+            "o.top + r.top + r.height / 2]; })()" % label)
+        self.browser.click(x, y)
+        time.sleep(0.2)
+
+    def test_no_to_windowed_mode_ends_the_program_with_status_1(self):
+        self.open("host.html")
+        self.assertEqual(self.frame_box()[0], "Start FullScreen?")
+        self.press("Yes")
+        self.assertEqual(self.frame_box(), [
+            "Zuvo GL",
+            "The Requested Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?"])
+        self.press("No")
+        self.assertEqual(self.frame_box(), ["ERROR", "Program Will Now Close."])
+        self.press("OK")
+        status = self.browser.wait_for(
+            "document.querySelector('iframe').contentWindow.vermicorStatus !== undefined && "
+            "String(document.querySelector('iframe').contentWindow.vermicorStatus)", 5)
+        self.assertEqual(status, "1")
+
+
+class MissingTube(PageTestCase):
+    site = "site-without-tube"
+
+    def test_runs_with_the_line_shown_and_a_white_tube(self):
+        self.open()
+        self.box()
+        self.answer("N")
+        self.window()
+        self.assertEqual(self.lines(),
+                         ["vermicor: /vermicor/Data/images/Tube.bmp: No such file or directory"])
+        image = self.picture()
+        centre = image.crop((image.width // 3, 0, 2 * image.width // 3, image.height))
+        white = sum(1 for p in centre.getdata() if min(p) > 240)
+        self.assertGreater(white / (centre.width * centre.height), 0.2, "a white tube")
+        self.browser.key("Escape")
+        self.assertEqual(self.ended()[0], 0)
+
+
+class SiteZip(PageTestCase):
+    """cpack's zip is the site: unpacked on any static web host, the page runs."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="vermicor-zip-")
+        subprocess.run(["cpack", "-G", "ZIP", "-B", cls.folder], cwd=BUILD, check=True,
+                       stdout=subprocess.DEVNULL)
+        (archive,) = [f for f in os.listdir(cls.folder) if f.endswith(".zip")]
+        cls.archive = os.path.join(cls.folder, archive)
+        with zipfile.ZipFile(cls.archive) as z:
+            z.extractall(os.path.join(cls.folder, "host"))
+        cls.server = Server(os.path.join(cls.folder, "host"))
+        cls.browser = Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_the_zip_holds_the_site_and_it_runs_from_there(self):
+        self.assertEqual(os.path.basename(self.archive), "vermicor-1.0.0-web.zip")
+        with zipfile.ZipFile(self.archive) as z:
+            self.assertEqual(sorted(z.namelist()),
+                             ["index.data", "index.html", "index.js", "index.wasm"])
+        self.open()
+        self.assertEqual(self.box()["caption"], "Start FullScreen?")
+        self.answer("N")
+        assert_scene(self, self.picture() if self.window() else None)
+        self.browser.key("Escape")
+        self.assertEqual(self.ended()[0], 0)
+
+
+if __name__ == "__main__":
+    BUILD = sys.argv.pop(1)
+    unittest.main()
