@@ -2,7 +2,9 @@
 # Installs the Debian packages the demo needs to build and run (and, with --test, everything
 # the tests need: X servers, Weston, xdotool, ImageMagick, Pillow, clang for the fuzzers, and
 # the mingw-w64 toolchain and Wine for the Windows build; the Windows installer is a 32-bit
-# program, so Wine's 32-bit half comes too, with Debian's i386 architecture).
+# program, so Wine's 32-bit half comes too, with Debian's i386 architecture; Emscripten,
+# Chromium and a DevTools client for the browser build). With --web: what building the browser
+# build needs.
 # Installs only what is missing; runs apt-get through sudo when not root.
 set -euo pipefail
 
@@ -12,10 +14,13 @@ test=(libegl-dev libegl-mesa0 libgtest-dev libbenchmark-dev xvfb xdotool x11-uti
       imagemagick python3 python3-pil pyflakes3 xserver-xorg-core xserver-xorg-video-dummy
       x11-xserver-utils openbox weston xwayland libdecor-0-plugin-1-cairo clang clang-format
       libclang-rt-14-dev valgrind heaptrack lintian desktop-file-utils appstream dpkg-dev
-      wine wine64 wine32:i386 g++-mingw-w64-x86-64-posix googletest nsis icoutils)
+      wine wine64 wine32:i386 g++-mingw-w64-x86-64-posix googletest nsis icoutils
+      emscripten chromium python3-websocket)
+web=(cmake ninja-build g++ emscripten googletest python3)
 
 wanted=("${build[@]}")
 [[ "${1:-}" == "--test" ]] && wanted+=("${test[@]}")
+[[ "${1:-}" == "--web" ]] && wanted=("${web[@]}")
 
 missing=()
 for pkg in "${wanted[@]}"; do
