@@ -1,6 +1,6 @@
 """Runs the benchmarks and prints the table of figures against their references, each ratio as
 the median of interleaved pairs with its spread, and the breakdown of the memory above the bare
-window. Usage: report.py BUILD_DIR [WINDOWS_BUILD_DIR]
+window. Usage: report.py BUILD_DIR [WINDOWS_BUILD_DIR [WEB_BUILD_DIR]]
 
 How a ratio is measured: the program's figure and its reference's are taken as pairs, one
 right after the other (each benchmark iteration times both sides in turn; the two frame-loop
@@ -25,10 +25,12 @@ import harness  # noqa: E402
 
 BUILD = sys.argv[1]
 WINDOWS_BUILD = sys.argv[2] if len(sys.argv) > 2 else None
+WEB_BUILD = sys.argv[3] if len(sys.argv) > 3 else None
 PAIRS = 11
 # The two noisiest figures (a window's whole life, the frame loop through Wine) get more pairs.
 TOGGLE_PAIRS = 21
 FRAME_RATE_PAIRS = 15
+WEB_PAIRS = 7
 LLVMPIPE_THREADS = "2"
 SPREAD_NOTE = 0.05  # a spread wider than this is said next to the figure
 
@@ -105,6 +107,41 @@ def pinned_server(**options):
     subprocess.run(["taskset", "-pc", SERVER_CPUS, str(server.proc.pid)], check=True,
                    capture_output=True)
     return server
+
+
+def linux_frame_rate(server):
+    """Frames a second of the Linux build's frame loop, one two-second run."""
+    env = bench_env(dict(server.env(), VERMICOR_FRAME_SECONDS="2"))
+    out = subprocess.run(pinned([os.path.join(BUILD, "vermicor_frame_rate")]), env=env,
+                         check=True, capture_output=True, text=True).stdout
+    return float(out.split()[-1])
+
+
+def web_rows():
+    """The page's frame rate against the Linux build's, its first frame and its weight."""
+    import web
+    site = os.path.join(WEB_BUILD, "site")
+    server = pinned_server()
+    try:
+        page, linux = web.frame_rate_pairs(site, lambda: linux_frame_rate(server), pinned([]),
+                                           WEB_PAIRS)
+    finally:
+        server.stop()
+    r = Ratio([1 / p for p in page], [1 / x for x in linux])
+    rows = [("frame rate 312x213, the page unthrottled (headless Chromium)",
+             f"{statistics.median(page):.0f} /s", f"Linux build {statistics.median(linux):.0f} /s",
+             f"{1 / r.median:.2f}", f"±{r.spread * 100:.1f} %"
+             + (" (spread above 5 %)" if r.spread > SPREAD_NOTE else ""), ">= 0.5")]
+    ms = web.first_frame_ms(site)
+    rows.append(("page: navigation to the first frame (localhost; the answer left out)",
+                 f"{ms:.0f} ms", "-", "-", "-", "<= 1000 ms"))
+    sizes = web.weight(site)
+    name, size, _ = max(sizes, key=lambda s: s[1])
+    gz_name, _, gz = max(sizes, key=lambda s: s[2])
+    rows.append(("page: largest file, as served and gzipped",
+                 f"{name} {size / 1024:.0f} KiB; {gz_name} {gz / 1024:.0f} KiB", "-", "-", "-",
+                 "<= 800 KB; <= 200 KB"))
+    return rows
 
 
 def frame_rate_pairs():
@@ -274,9 +311,12 @@ def main():
                      f"{1 / r.median:.2f}", f"±{r.spread * 100:.1f} %"
                      + (" (spread above 5 %)" if r.spread > SPREAD_NOTE else ""), ">= 0.9"))
 
+    if WEB_BUILD:
+        rows.extend(web_rows())
+
     print(f"Pairs: {PAIRS} ({TOGGLE_PAIRS} for the F1 round trip, {FRAME_RATE_PAIRS} for the "
-          f"frame rates); benchmarks on CPUs {BENCH_CPUS}, the X server on {SERVER_CPUS}; "
-          f"llvmpipe threads: {LLVMPIPE_THREADS}.\n")
+          f"Wine frame rate, {WEB_PAIRS} for the page's); benchmarks on CPUs {BENCH_CPUS}, "
+          f"the X server on {SERVER_CPUS}; llvmpipe threads: {LLVMPIPE_THREADS}.\n")
     print("| figure | measured | reference | ratio | spread | goal |")
     print("|---|---|---|---|---|---|")
     for row in rows:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark preset and the Windows frame-rate program, and prints the table of
 # figures against their references (headless Mesa GL for frames and decoders; a private Xvfb
-# for the window, memory and frame-rate figures, Wine for the Windows build).
+# for the window, memory and frame-rate figures, Wine for the Windows build, headless Chromium
+# for the browser build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
@@ -9,4 +10,6 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)" --target vermicor_frame_rate
-/usr/bin/python3 bench/report.py build/bench build/windows
+cmake --preset web >/dev/null
+cmake --build --preset web --target vermicor
+/usr/bin/python3 bench/report.py build/bench build/windows build/web

@@ -63,16 +63,17 @@ def key_fields(name):
 class Browser:
     """One headless Chromium with one page."""
 
-    def __init__(self, width=1024, height=768, scale=1):
+    def __init__(self, width=1024, height=768, scale=1, prefix=()):
+        """`prefix` runs Chromium through another program (taskset, for the benchmarks)."""
         self.profile = tempfile.mkdtemp(prefix="vermicor-chromium-")
-        args = [CHROMIUM, "--headless=new", "--use-angle=swiftshader",
+        args = [*prefix, CHROMIUM, "--headless=new", "--use-angle=swiftshader",
                 "--enable-unsafe-swiftshader", "--remote-debugging-port=0",
                 "--user-data-dir=" + self.profile, "--no-first-run",
                 "--no-default-browser-check",
                 "--window-size=%d,%d" % (width, height),
                 "--force-device-scale-factor=%s" % scale, "about:blank"]
         if os.geteuid() == 0:
-            args.insert(1, "--no-sandbox")
+            args.insert(len(prefix) + 1, "--no-sandbox")
         self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         port_file = os.path.join(self.profile, "DevToolsActivePort")

@@ -143,7 +143,7 @@ class Page(PageTestCase):
     def test_yes_gives_fullscreen_and_the_close_button_ends_the_program(self):
         self.open()
         self.box()
-        self.answer("Y")
+        self.answer("Return")  # the default button: Yes
         c = self.browser.wait_for(CANVAS + "?.inScreen && " + CANVAS, 10, "fullscreen")
         self.assertEqual((c["width"], c["height"], c["fullscreen"]), (640, 480, True))
         time.sleep(0.3)
@@ -173,7 +173,7 @@ class Page(PageTestCase):
     def test_the_handle_resizes_the_client_and_the_picture_follows(self):
         self.open()
         self.box()
-        self.answer("N")
+        self.answer("Escape")  # No
         self.window()
         self.browser.evaluate("var c = document.querySelector('.vermicor-client'); "
                               "c.style.width = '480px'; c.style.height = '360px'; 0")
@@ -185,6 +185,26 @@ class Page(PageTestCase):
         corner = image.crop((image.width * 3 // 4, image.height * 3 // 4, image.width,
                              image.height))
         self.assertLess(harness.dark_fraction(corner), 0.3)
+        self.browser.key("Escape")
+        self.assertEqual(self.ended()[0], 0)
+
+
+class HighDpi(PageTestCase):
+    """On a screen of twice the density the form keeps its size, and its backing store has the
+    device pixels, so the picture is sharp."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server(os.path.join(BUILD, cls.site))
+        cls.browser = Browser(scale=2)
+
+    def test_the_client_is_312_by_213_css_pixels_at_twice_the_device_pixels(self):
+        self.open()
+        self.box()
+        self.answer("N")
+        c = self.window()
+        self.assertEqual((c["cssWidth"], c["cssHeight"]), (312, 213))
+        self.assertEqual((c["width"], c["height"]), (624, 426))
         self.browser.key("Escape")
         self.assertEqual(self.ended()[0], 0)
 
