@@ -157,6 +157,19 @@ class Page(PageTestCase):
         self.browser.click(*close)
         self.assertEqual(self.ended()[0], 0)
 
+    def test_escape_in_fullscreen_is_the_programs_and_ends_it(self):
+        # Chromium's Keyboard Lock keeps Escape from the browser while the page is fullscreen.
+        self.open()
+        self.box()
+        self.answer("Y")
+        self.browser.wait_for(CANVAS + "?.inScreen", 10, "fullscreen")
+        time.sleep(0.3)
+        self.browser.key("Escape")
+        self.assertEqual(self.ended()[0], 0)
+        self.assertFalse(self.browser.evaluate("!!document.fullscreenElement"))
+        self.assertFalse(self.browser.evaluate(
+            "document.body.classList.contains('vermicor-no-cursor')"))
+
     def test_when_the_browser_leaves_fullscreen_the_program_follows(self):
         self.open()
         self.box()
