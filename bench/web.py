@@ -38,13 +38,21 @@ TIMES = """
 })();
 """
 
+# Counts the page's frames, and holds its loop between measurements so that it does not take
+# the CPUs from the Linux build's runs.
 COUNT_FRAMES = """
 (function() {
   window.frames_ = 0;
+  window.hold = null;
   var frame = vermicorPage.frame;
-  vermicorPage.frame = function() { window.frames_++; return frame(); };
+  vermicorPage.frame = function() {
+    window.frames_++;
+    return (window.hold ? window.hold.promise : Promise.resolve()).then(frame);
+  };
 })()
 """
+PAUSE = "(function() { var h = {}; h.promise = new Promise(r => h.release = r); window.hold = h; })()"
+RESUME = "(function() { var h = window.hold; window.hold = null; if (h) h.release(); })()"
 
 
 def weight(site):
@@ -88,13 +96,18 @@ def frame_rate_pairs(site, linux_rate, pinned, pairs, seconds=2.0):
         browser.wait_for("document.title !== 'Vermicor' && vermicorPage.events.length === 0",
                          15)
         browser.evaluate(COUNT_FRAMES)
-        time.sleep(1.0)  # warm-up, as the Linux side has
+        time.sleep(1.0)  # warm-up, as the Linux side has one
 
         def page_rate():
+            browser.evaluate(RESUME)
+            time.sleep(0.3)
             start = browser.evaluate("window.frames_")
             time.sleep(seconds)
-            return (browser.evaluate("window.frames_") - start) / seconds
+            rate = (browser.evaluate("window.frames_") - start) / seconds
+            browser.evaluate(PAUSE)
+            return rate
 
+        browser.evaluate(PAUSE)
         page, linux = [], []
         for _ in range(pairs):
             linux.append(linux_rate())
