@@ -246,7 +246,7 @@ def program_heap(server):
                 if f.startswith("heaptrack-vermicor"))
     text = subprocess.run(["heaptrack_print", "-f", data, "--print-peaks", "1", "-n", "1000",
                            "--print-allocators", "0", "--print-temporary", "0",
-                           "--print-leaks", "0", "--print-histogram", "0"],
+                           "--print-leaks", "0"],
                           capture_output=True, text=True).stdout
     own = 0.0
     peaks = text.split("PEAK MEMORY CONSUMERS")[-1]
