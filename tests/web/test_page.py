@@ -277,22 +277,45 @@ class ForbiddenFullscreen(PageTestCase):
         self.assertEqual(status, "1")
 
 
-class MissingTube(PageTestCase):
-    site = "site-without-tube"
+class BadTube(PageTestCase):
+    """A Tube image missing, or wider than the page's GL can hold: the program runs on, with
+    the line shown under the window and a white tube."""
 
-    def test_runs_with_the_line_shown_and_a_white_tube(self):
-        self.open()
-        self.box()
-        self.answer("N")
-        self.window()
-        self.assertEqual(self.lines(),
-                         ["vermicor: /vermicor/Data/images/Tube.bmp: No such file or directory"])
-        image = self.picture()
-        centre = image.crop((image.width // 3, 0, 2 * image.width // 3, image.height))
-        white = sum(1 for p in centre.getdata() if min(p) > 240)
-        self.assertGreater(white / (centre.width * centre.height), 0.2, "a white tube")
-        self.browser.key("Escape")
-        self.assertEqual(self.ended()[0], 0)
+    CASES = (
+        ("site-without-tube",
+         "vermicor: /vermicor/Data/images/Tube.bmp: No such file or directory"),
+        ("site-wide-tube", "vermicor: /vermicor/Data/images/Tube.bmp: image size 8193 x 1 "
+                           "exceeds the largest texture side, 8192"),
+    )
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+
+    def test_the_line_is_shown_and_the_tube_is_white(self):
+        for site, line in self.CASES:
+            with self.subTest(site=site):
+                self.server = Server(os.path.join(BUILD, site))
+                try:
+                    self.open()
+                    self.box()
+                    self.answer("N")
+                    self.window()
+                    self.assertEqual(self.lines(), [line])
+                    image = self.picture()
+                    centre = image.crop((image.width // 3, 0, 2 * image.width // 3,
+                                         image.height))
+                    white = sum(1 for p in centre.getdata() if min(p) > 240)
+                    self.assertGreater(white / (centre.width * centre.height), 0.2,
+                                       "a white tube")
+                    self.browser.key("Escape")
+                    self.assertEqual(self.ended()[0], 0)
+                finally:
+                    self.server.close()
 
 
 class SiteZip(PageTestCase):
