@@ -1,6 +1,9 @@
 // The F1 round trip through the SDL layer (close the window, a new Form1, pixel format,
 // context, scene set-up with both images) against a bare SDL GL window given the same work by
-// hand: window, context, the two decodes and their six uploads. Needs an X server.
+// hand: window, context, the two decodes and their six uploads; and against a bare window that
+// also makes the calls the program's contract asks of a new window (the 16-bit colour request,
+// raise and input focus), to tell the program's own cost from the cost of those calls. Needs
+// an X server.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <SDL.h>
@@ -71,14 +74,26 @@ void upload(const Image& img) {
 }
 
 // One bare window's life: created, given a context, shown, both images uploaded as the demo
-// does, events delivered, taken down.
-void bareWindowCycle(const std::string& images) {
+// does, events delivered, taken down. With `contractCalls`, also the 5/6/5 colour request of a
+// 16-bit pixel format, and the raise and input focus of a new window, as the SDL layer makes
+// them.
+void bareWindowCycle(const std::string& images, bool contractCalls = false) {
+    if (contractCalls) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+    }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 312,
                                      213, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     SDL_GLContext ctx = SDL_GL_CreateContext(w);
     SDL_ShowWindow(w);
+    if (contractCalls) {
+        SDL_RaiseWindow(w);
+        SDL_SetWindowInputFocus(w);
+    }
     for (const char* name : {"Tube.bmp", "background.bmp"}) {
         upload(decodeBmp(readAll(images + name)).image);
     }
@@ -109,7 +124,7 @@ void BM_BareSdlWindow(benchmark::State& state) {
 BENCHMARK(BM_BareSdlWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // An F1 round trip and a bare window's life in turn, each timed on its own (the pairs of the
-// toggle ratio).
+// toggle ratio); argument 1: the bare window makes the contract's calls too.
 void BM_TogglePair(benchmark::State& state) {
     if (!started()) {
         state.SkipWithError("no display");
@@ -129,7 +144,7 @@ void BM_TogglePair(benchmark::State& state) {
         platform::toolkit().doEvents();
         glFinish();
         const auto b = Clock::now();
-        bareWindowCycle(images);
+        bareWindowCycle(images, state.range(0) == 1);
         const auto c = Clock::now();
         program += b - a;
         bare += c - b;
@@ -142,7 +157,7 @@ void BM_TogglePair(benchmark::State& state) {
     state.counters["program_ms"] = ms(program);
     state.counters["reference_ms"] = ms(bare);
 }
-BENCHMARK(BM_TogglePair)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TogglePair)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
