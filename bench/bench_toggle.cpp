@@ -1,9 +1,7 @@
 // The F1 round trip through the SDL layer (close the window, a new Form1, pixel format,
-// context, scene set-up with both images) against a bare SDL GL window given the same work by
-// hand: window, context, the two decodes and their six uploads; and against a bare window that
-// also makes the calls the program's contract asks of a new window (the 16-bit colour request,
-// raise and input focus), to tell the program's own cost from the cost of those calls. Needs
-// an X server.
+// context, scene set-up with both images) against a bare SDL GL window replaced in the same way
+// and given the same work by hand: window, context, the two decodes and their six uploads.
+// Needs an X server.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <SDL.h>
@@ -73,38 +71,42 @@ void upload(const Image& img) {
                       img.pixels.data());
 }
 
-// One bare window's life: created, given a context, shown, both images uploaded as the demo
-// does, events delivered, taken down. With `contractCalls`, also the 5/6/5 colour request of a
-// 16-bit pixel format, and the raise and input focus of a new window, as the SDL layer makes
-// them.
-void bareWindowCycle(const std::string& images, bool contractCalls = false) {
-    if (contractCalls) {
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+// A bare window replaced as the program replaces its window at F1: the previous one taken down,
+// then a new one created, given a context, shown, both images uploaded as the demo does, and
+// events delivered. Taking the old one down first matters for a fair pair: the X server and
+// the driver finish a window's teardown after it is asked for, and that work falls on whatever
+// runs next; here each side pays for its own.
+class BareWindow {
+public:
+    ~BareWindow() { takeDown(); }
+    void replace(const std::string& images) {
+        takeDown();
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+        window_ = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 312, 213,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        context_ = SDL_GL_CreateContext(window_);
+        SDL_ShowWindow(window_);
+        for (const char* name : {"Tube.bmp", "background.bmp"}) {
+            upload(decodeBmp(readAll(images + name)).image);
+        }
+        SDL_Event e;
+        while (SDL_PollEvent(&e) != 0) {
+        }
+        glFinish();
     }
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 312,
-                                     213, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    SDL_GLContext ctx = SDL_GL_CreateContext(w);
-    SDL_ShowWindow(w);
-    if (contractCalls) {
-        SDL_RaiseWindow(w);
-        SDL_SetWindowInputFocus(w);
+
+private:
+    void takeDown() {
+        if (window_ == nullptr) return;
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        SDL_GL_DeleteContext(context_);
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
     }
-    for (const char* name : {"Tube.bmp", "background.bmp"}) {
-        upload(decodeBmp(readAll(images + name)).image);
-    }
-    SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) {
-    }
-    glFinish();
-    SDL_GL_MakeCurrent(nullptr, nullptr);
-    SDL_GL_DeleteContext(ctx);
-    SDL_DestroyWindow(w);
-}
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+};
 
 std::string imagesFolder() {
     char* base = SDL_GetBasePath();
@@ -119,18 +121,20 @@ void BM_BareSdlWindow(benchmark::State& state) {
         return;
     }
     const std::string images = imagesFolder();
-    for (auto _ : state) bareWindowCycle(images);
+    BareWindow bare;
+    for (auto _ : state) bare.replace(images);
 }
 BENCHMARK(BM_BareSdlWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // An F1 round trip and a bare window's life in turn, each timed on its own (the pairs of the
-// toggle ratio); argument 1: the bare window makes the contract's calls too.
+// toggle ratio).
 void BM_TogglePair(benchmark::State& state) {
     if (!started()) {
         state.SkipWithError("no display");
         return;
     }
     const std::string images = imagesFolder();
+    BareWindow reference;
     auto window = std::make_unique<Form1>();
     fullscreen = false;
     createGlWindow(*window, 640, 480, 16, fullscreen);
@@ -144,7 +148,7 @@ void BM_TogglePair(benchmark::State& state) {
         platform::toolkit().doEvents();
         glFinish();
         const auto b = Clock::now();
-        bareWindowCycle(images, state.range(0) == 1);
+        reference.replace(images);
         const auto c = Clock::now();
         program += b - a;
         bare += c - b;
@@ -157,7 +161,7 @@ void BM_TogglePair(benchmark::State& state) {
     state.counters["program_ms"] = ms(program);
     state.counters["reference_ms"] = ms(bare);
 }
-BENCHMARK(BM_TogglePair)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TogglePair)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -275,17 +275,14 @@ def main():
 
     server = pinned_server()
     try:
-        toggle = repetitions("vermicor_bench_toggle", "^BM_TogglePair/", 0.5, env=server.env(),
+        toggle = repetitions("vermicor_bench_toggle", "^BM_TogglePair$", 0.5, env=server.env(),
                              pairs=TOGGLE_PAIRS)
     finally:
         server.stop()
-    for arg, reference, goal in (
-            (0, "bare SDL window + uploads", "<= 1.2"),
-            (1, "the same, with 5/6/5, raise and focus", "-")):
-        r = Ratio(toggle[f"BM_TogglePair/{arg}:program_ms"],
-                  toggle[f"BM_TogglePair/{arg}:reference_ms"])
-        rows.append(("F1 round trip (Xvfb)", f"{statistics.median(r.program):.1f} ms",
-                     f"{reference} {statistics.median(r.reference):.1f} ms", *r.text(), goal))
+    r = Ratio(toggle["BM_TogglePair:program_ms"], toggle["BM_TogglePair:reference_ms"])
+    rows.append(("F1 round trip (Xvfb)", f"{statistics.median(r.program):.1f} ms",
+                 f"bare SDL window + uploads {statistics.median(r.reference):.1f} ms", *r.text(),
+                 "<= 1.2"))
 
     decoders = repetitions("vermicor_bench_frame", "^BM_DecodePair/", 0.3)
     for index, label, goal in ((0, "decode BMP 24-bit 4096^2", ">= 0.5"),
