@@ -72,7 +72,8 @@ var vermicorPage = {
     // The handle: a size the user gives the client area reaches the program as device
     // pixels, at its next event delivery.
     entry.observer = new ResizeObserver(function() {
-      if (entry.maximized) return;
+      // A hidden form has no size to give, and a maximized one is sized by the page.
+      if (entry.maximized || client.clientWidth === 0) return;
       var w = Math.max(1, Math.round(client.clientWidth * page.dpr()));
       var h = Math.max(1, Math.round(client.clientHeight * page.dpr()));
       if (w === canvas.width && h === canvas.height) return;
