@@ -30,7 +30,7 @@ PAIRS = 11
 # The two noisiest figures (a window's whole life, the frame loop through Wine) get more pairs.
 TOGGLE_PAIRS = 21
 FRAME_RATE_PAIRS = 15
-WEB_PAIRS = 11
+WEB_PAIRS = 7
 LLVMPIPE_THREADS = "2"
 SPREAD_NOTE = 0.05  # a spread wider than this is said next to the figure
 
