@@ -7,6 +7,11 @@ int scaleToDpi(int pixelsAt96, int dpi) {
     return (pixelsAt96 * dpi + 48) / 96;
 }
 
+bool servesOpenGlFormat(const PIXELFORMATDESCRIPTOR& pfd) {
+    const std::uint32_t needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+    return (pfd.dwFlags & needed) == needed && pfd.iPixelType == PFD_TYPE_RGBA;
+}
+
 void WindowBase::close() {
     if (closed_ || closing_) return;
     std::int16_t cancel = 0;

@@ -1,7 +1,8 @@
 // What every toolkit implementation's window shares, written once: the window discipline of
 // toolkit.h and the handle table the Win32 services look windows up in. An implementation
 // derives its window from WindowBase and writes only what its API needs: the client size it
-// sees and how its native window is taken down.
+// sees and how its native window is taken down. Beside it, two rules of the services that
+// the layers drawing through one GL format with an on/off cursor (SDL, the page) share.
 //
 // The discipline: a form's window goes hidden -> shown -> closing (its Unload running) ->
 // closed. Events reach the form only from show, maximize, close and event delivery, and no
@@ -67,6 +68,26 @@ private:
     bool closing_ = false;
     bool closed_ = false;
     int lastWidth_ = -1, lastHeight_ = -1;
+};
+
+// Whether a layer with one GL pixel format serves `pfd`: it must ask for drawing to a window
+// with OpenGL, in RGBA.
+bool servesOpenGlFormat(const PIXELFORMATDESCRIPTOR& pfd);
+
+// The cursor's display count, kept by a layer whose cursor is only shown or hidden: it starts
+// at 0, and the cursor shows while it is 0 or more.
+class CursorCount {
+public:
+    // One ShowCursor: the new count. `crossed` is set when the cursor is to show or hide now.
+    std::int32_t step(bool show, bool& crossed) {
+        const bool wasVisible = count_ >= 0;
+        count_ += show ? 1 : -1;
+        crossed = (count_ >= 0) != wasVisible;
+        return count_;
+    }
+
+private:
+    std::int32_t count_ = 0;
 };
 
 // A platform's windows by handle. Only open windows are found; a window forgets itself when

@@ -134,7 +134,7 @@ private:
     WindowTable<SdlWindow> windows_;
     std::map<std::int32_t, SDL_GLContext> contexts_;
     std::int32_t nextHandle_ = 1;
-    std::int32_t cursorCount_ = 0;
+    CursorCount cursor_;
     bool switched_ = false;
     SDL_DisplayMode target_{};
     bool deferDestroy_ = false;

@@ -24,8 +24,7 @@ bool SdlPlatform::SwapBuffers(HDC dc) {
 
 std::int32_t SdlPlatform::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR& pfd) {
     if (windows_.find(dc.value) == nullptr) return 0;
-    const std::uint32_t needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
-    if ((pfd.dwFlags & needed) != needed || pfd.iPixelType != PFD_TYPE_RGBA) return 0;
+    if (!servesOpenGlFormat(pfd)) return 0;
     return 1;  // one format: the request as SDL's GL attributes express it
 }
 
@@ -147,11 +146,10 @@ std::int32_t SdlPlatform::ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint
 }
 
 std::int32_t SdlPlatform::ShowCursor(bool show) {
-    const bool wasVisible = cursorCount_ >= 0;
-    cursorCount_ += show ? 1 : -1;
-    if ((cursorCount_ >= 0) != wasVisible)
-        SDL_ShowCursor(cursorCount_ >= 0 ? SDL_ENABLE : SDL_DISABLE);
-    return cursorCount_;
+    bool crossed = false;
+    const std::int32_t count = cursor_.step(show, crossed);
+    if (crossed) SDL_ShowCursor(count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return count;
 }
 
 void SdlPlatform::restoreDisplay() {

@@ -137,8 +137,7 @@ bool WebPlatform::SwapBuffers(HDC dc) {
 
 std::int32_t WebPlatform::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR& pfd) {
     if (windows_.find(dc.value) == nullptr) return 0;
-    const std::uint32_t needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
-    if ((pfd.dwFlags & needed) != needed || pfd.iPixelType != PFD_TYPE_RGBA) return 0;
+    if (!servesOpenGlFormat(pfd)) return 0;
     return 1;  // one format: the request as WebGL's context attributes express it
 }
 
@@ -255,10 +254,10 @@ std::int32_t WebPlatform::ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint
 }
 
 std::int32_t WebPlatform::ShowCursor(bool show) {
-    const bool wasVisible = cursorCount_ >= 0;
-    cursorCount_ += show ? 1 : -1;
-    if ((cursorCount_ >= 0) != wasVisible) page::setCursor(cursorCount_ >= 0);
-    return cursorCount_;
+    bool crossed = false;
+    const std::int32_t count = cursor_.step(show, crossed);
+    if (crossed) page::setCursor(count >= 0);
+    return count;
 }
 
 }  // namespace web

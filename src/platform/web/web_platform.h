@@ -91,7 +91,7 @@ private:
     WindowTable<WebWindow> windows_;
     std::map<std::int32_t, Context> contexts_;
     std::int32_t nextHandle_ = 1;
-    std::int32_t cursorCount_ = 0;
+    CursorCount cursor_;
 };
 
 }  // namespace platform::web
