@@ -3,11 +3,12 @@ the median of interleaved pairs with its spread, and the breakdown of the memory
 window. Usage: report.py BUILD_DIR [WINDOWS_BUILD_DIR [WEB_BUILD_DIR]]
 
 How a ratio is measured: the program's figure and its reference's are taken as pairs, one
-right after the other (each benchmark iteration times both sides in turn; the two frame-loop
-programs run as alternating processes), PAIRS times or more for the two noisiest figures, both
-pinned to the same CPUs with llvmpipe on the same number of threads, and the X server on a CPU
-of its own. The ratio reported is the median of the pair ratios; the spread is half their
-interquartile range, relative to that median."""
+right after the other, PAIRS times or more. Inside one benchmark each iteration times both sides
+in turn, pinned to the same CPUs with llvmpipe on the same number of threads and the X server on
+a CPU of its own. The frame-loop figures (the Windows build under Wine and the page, each against
+the Linux build) run both programs at once and alternate them in slices of a quarter of a
+second, each side first in every other pair. The ratio reported is the median of the pair ratios; the spread
+is half their interquartile range, relative to that median."""
 
 import collections
 import json
@@ -27,12 +28,25 @@ BUILD = sys.argv[1]
 WINDOWS_BUILD = sys.argv[2] if len(sys.argv) > 2 else None
 WEB_BUILD = sys.argv[3] if len(sys.argv) > 3 else None
 PAIRS = 11
-# The two noisiest figures (a window's whole life, the frame loop through Wine) get more pairs.
-TOGGLE_PAIRS = 21
-FRAME_RATE_PAIRS = 15
-WEB_PAIRS = 7
+TOGGLE_PAIRS = 21  # a window's whole life is the noisiest of the in-process figures
 LLVMPIPE_THREADS = "2"
 SPREAD_NOTE = 0.05  # a spread wider than this is said next to the figure
+
+# The frame-loop pairs: two programs running at once, alternated in slices.
+SLICE_MS = 250
+# The Windows build under Wine against the Linux build. Each CPU of this virtual machine runs at
+# one of two speeds, about 1.5 apart, and changes between them every few seconds, each CPU on its
+# own. Spread over three CPUs, with llvmpipe's threads and the X server on others, the Linux
+# build's rate moved by 6 % from one slice to the next. So both programs, their X servers and
+# Wine's processes run on one CPU, llvmpipe draws on the calling thread, and the two sides of a
+# pair, a quarter of a second apart, run at the same speed: ±1 to 2 %.
+WINE_PAIRS = 30
+WINE_THREADS = "0"
+# The page against the Linux build, as the in-process benchmarks run. The page's processes need
+# several CPUs (on one it drew 160 frames a second against 400 on three), and its rate moves by
+# 6 to 10 % from one slice to the next by itself, CPUs or not: Chromium's GPU process falls
+# behind the page by a varying amount. More pairs keep its median steady.
+WEB_PAIRS = 60
 
 
 def cpu_sets():
@@ -45,10 +59,11 @@ def cpu_sets():
 
 
 BENCH_CPUS, SERVER_CPUS = cpu_sets()
+WINE_CPU = BENCH_CPUS.split(",")[0]
 
 
-def pinned(command):
-    return ["taskset", "-c", BENCH_CPUS, *command]
+def pinned(command, cpus=BENCH_CPUS):
+    return ["taskset", "-c", cpus, *command]
 
 
 def bench_env(base=None):
@@ -102,19 +117,60 @@ def unit_time(binary, name, unit, env=None):
     return b["real_time"] * scale[b["time_unit"]] / scale[unit]
 
 
-def pinned_server(**options):
+def pinned_server(cpus=SERVER_CPUS, **options):
     server = harness.XServer(**options)
-    subprocess.run(["taskset", "-pc", SERVER_CPUS, str(server.proc.pid)], check=True,
+    subprocess.run(["taskset", "-pc", cpus, str(server.proc.pid)], check=True,
                    capture_output=True)
     return server
 
 
-def linux_frame_rate(server):
-    """Frames a second of the Linux build's frame loop, one two-second run."""
-    env = bench_env(dict(server.env(), VERMICOR_FRAME_SECONDS="2"))
-    out = subprocess.run(pinned([os.path.join(BUILD, "vermicor_frame_rate")]), env=env,
-                         check=True, capture_output=True, text=True).stdout
-    return float(out.split()[-1])
+class FrameLoop:
+    """A frame-loop program (bench/frame_rate.cpp) run in slices, on `cpus` with llvmpipe on
+    `threads` threads."""
+
+    def __init__(self, command, env, cpus, threads):
+        self.proc = subprocess.Popen(pinned(command, cpus), env=dict(env, LP_NUM_THREADS=threads),
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.proc.stdout.readline().strip() != "ready":
+            self.proc.kill()
+            raise RuntimeError(f"{command[-1]} did not start")
+
+    def rate(self, ms):
+        """Frames a second over one slice of `ms` milliseconds."""
+        self.proc.stdin.write(f"{ms}\n")
+        self.proc.stdin.flush()
+        _, frames, _, us = self.proc.stdout.readline().split()
+        return int(frames) / (int(us) / 1e6)
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait(30)
+
+
+def linux_frame_loop(server, cpus, threads):
+    return FrameLoop([os.path.join(BUILD, "vermicor_frame_rate")], server.env(), cpus, threads)
+
+
+def slice_pairs(program, reference, pairs):
+    """Frames a second of two frame loops in alternating slices, each side first in every other
+    pair; returns the ratio of the program's to the reference's, and both sides' rates."""
+    rates = {program: [], reference: []}
+    for i in range(pairs):
+        for side in ((program, reference) if i % 2 else (reference, program)):
+            rates[side].append(side.rate(SLICE_MS))
+    # Frames a second: higher is better, so the ratio is taken of the time per frame.
+    ratio = Ratio([1 / p for p in rates[program]], [1 / r for r in rates[reference]])
+    return ratio, rates[program], rates[reference]
+
+
+def rate_row(figure, ratio, program, reference, reference_name, goal):
+    """A table row for a ratio of frame rates, which is the reference's time per frame over the
+    program's."""
+    spread = f"±{ratio.spread * 100:.1f} %" + (" (spread above 5 %)"
+                                               if ratio.spread > SPREAD_NOTE else "")
+    return (figure, f"{statistics.median(program):.0f} /s",
+            f"{reference_name} {statistics.median(reference):.0f} /s",
+            f"{1 / ratio.median:.2f}", spread, goal)
 
 
 def web_rows():
@@ -122,16 +178,18 @@ def web_rows():
     import web
     site = os.path.join(WEB_BUILD, "site")
     server = pinned_server()
+    linux = page = None
     try:
-        page, linux = web.frame_rate_pairs(site, lambda: linux_frame_rate(server), pinned([]),
-                                           WEB_PAIRS)
+        linux = linux_frame_loop(server, BENCH_CPUS, LLVMPIPE_THREADS)
+        page = web.UnthrottledPage(site, pinned([]))
+        r, page_rates, linux_rates = slice_pairs(page, linux, WEB_PAIRS)
     finally:
+        for side in (page, linux):
+            if side:
+                side.close()
         server.stop()
-    r = Ratio([1 / p for p in page], [1 / x for x in linux])
-    rows = [("frame rate 312x213, the page unthrottled (headless Chromium)",
-             f"{statistics.median(page):.0f} /s", f"Linux build {statistics.median(linux):.0f} /s",
-             f"{1 / r.median:.2f}", f"±{r.spread * 100:.1f} %"
-             + (" (spread above 5 %)" if r.spread > SPREAD_NOTE else ""), ">= 0.5")]
+    rows = [rate_row("frame rate 312x213, the page unthrottled (headless Chromium)", r,
+                     page_rates, linux_rates, "Linux build", ">= 0.5")]
     ms = web.first_frame_ms(site)
     rows.append(("page: navigation to the first frame (localhost; the answer left out)",
                  f"{ms:.0f} ms", "-", "-", "-", "<= 1000 ms"))
@@ -144,32 +202,27 @@ def web_rows():
     return rows
 
 
-def frame_rate_pairs():
-    """Frames a second of the frame loop, the Linux build and the Windows build under Wine, in
-    alternating runs on one Xvfb (with openbox, which Wine wants)."""
+def wine_row():
+    """The frame loop of the Windows build under Wine against the Linux build's, each on an
+    Xvfb of its own (with openbox, which Wine wants), so that neither window covers the other."""
     from wine_run import Prefix
-    server = pinned_server(wm=True)
+    servers = [pinned_server(WINE_CPU, wm=True) for _ in range(2)]
     prefix = Prefix()
+    linux = windows = None
     try:
-        def rate(command, env):
-            env = bench_env(dict(env, VERMICOR_FRAME_SECONDS="2"))
-            out = subprocess.run(pinned(command), env=env, check=True, capture_output=True,
-                                 text=True).stdout
-            return float(out.split()[-1])
-
-        linux_cmd = [os.path.join(BUILD, "vermicor_frame_rate")]
-        windows_cmd = ["wine", os.path.join(WINDOWS_BUILD, "vermicor_frame_rate.exe")]
-        windows_env = dict(prefix.env, DISPLAY=server.display)
-        rate(windows_cmd, windows_env)  # Wine's first start in a prefix is slower
-        linux, windows = [], []
-        for _ in range(FRAME_RATE_PAIRS):
-            linux.append(rate(linux_cmd, server.env()))
-            windows.append(rate(windows_cmd, windows_env))
-        # Frames a second: higher is better, so the ratio is taken of the time per frame.
-        return Ratio([1 / w for w in windows], [1 / x for x in linux]), linux, windows
+        linux = linux_frame_loop(servers[0], WINE_CPU, WINE_THREADS)
+        windows = FrameLoop(["wine", os.path.join(WINDOWS_BUILD, "vermicor_frame_rate.exe")],
+                            dict(prefix.env, DISPLAY=servers[1].display), WINE_CPU, WINE_THREADS)
+        r, windows_rates, linux_rates = slice_pairs(windows, linux, WINE_PAIRS)
     finally:
+        for side in (windows, linux):
+            if side:
+                side.close()
         prefix.close()
-        server.stop()
+        for server in servers:
+            server.stop()
+    return rate_row("frame rate 312x213, Windows build under Wine (Xvfb)", r, windows_rates,
+                    linux_rates, "Linux build", ">= 0.9")
 
 
 # ---- memory
@@ -303,20 +356,16 @@ def main():
                  f"{demo_peak / bare_peak:.2f}", "-", "<= 1.1 or explained below"))
 
     if WINDOWS_BUILD:
-        r, linux, windows = frame_rate_pairs()
-        # The ratio of frame rates is the reference's time per frame over the program's.
-        rows.append(("frame rate 312x213, Windows build under Wine (Xvfb)",
-                     f"{statistics.median(windows):.0f} /s",
-                     f"Linux build {statistics.median(linux):.0f} /s",
-                     f"{1 / r.median:.2f}", f"±{r.spread * 100:.1f} %"
-                     + (" (spread above 5 %)" if r.spread > SPREAD_NOTE else ""), ">= 0.9"))
+        rows.append(wine_row())
 
     if WEB_BUILD:
         rows.extend(web_rows())
 
-    print(f"Pairs: {PAIRS} ({TOGGLE_PAIRS} for the F1 round trip, {FRAME_RATE_PAIRS} for the "
-          f"Wine frame rate, {WEB_PAIRS} for the page's); benchmarks on CPUs {BENCH_CPUS}, "
-          f"the X server on {SERVER_CPUS}; llvmpipe threads: {LLVMPIPE_THREADS}.\n")
+    print(f"Pairs: {PAIRS} ({TOGGLE_PAIRS} for the F1 round trip); benchmarks on CPUs "
+          f"{BENCH_CPUS}, the X server on {SERVER_CPUS}, llvmpipe threads: {LLVMPIPE_THREADS}. "
+          f"Frame loops in slices of {SLICE_MS} ms: Wine's {WINE_PAIRS} pairs all on CPU "
+          f"{WINE_CPU}, llvmpipe threads: {WINE_THREADS}; the page's {WEB_PAIRS} pairs as the "
+          f"benchmarks.\n")
     print("| figure | measured | reference | ratio | spread | goal |")
     print("|---|---|---|---|---|---|")
     for row in rows:

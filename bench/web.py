@@ -38,21 +38,50 @@ TIMES = """
 })();
 """
 
-# Counts the page's frames, and holds its loop between measurements so that it does not take
-# the CPUs from the Linux build's runs.
+# Counts the page's frames and holds its loop between slices, so that it leaves the CPUs to the
+# Linux build's. The page's WebGL calls only queue commands for Chromium's GPU process, which
+# falls up to most of a second behind: a slice ends when the program has asked for its next
+# frame and the GPU process has drawn everything before it, so that the slice pays for its own
+# drawing and the Linux build's next slice does not. A one-pixel readback waits for that; WebGL's
+# finish() returned while the GPU process still had 0.7 s of work queued.
 COUNT_FRAMES = """
 (function() {
-  window.frames_ = 0;
+  window.frameCount = 0;
   window.hold = null;
+  window.parked = null;
   var frame = vermicorPage.frame;
   vermicorPage.frame = function() {
-    window.frames_++;
+    window.frameCount++;
+    if (window.parked) {
+      var parked = window.parked;
+      window.parked = null;
+      parked();
+    }
     return (window.hold ? window.hold.promise : Promise.resolve()).then(frame);
   };
 })()
 """
-PAUSE = "(function() { var h = {}; h.promise = new Promise(r => h.release = r); window.hold = h; })()"
-RESUME = "(function() { var h = window.hold; window.hold = null; if (h) h.release(); })()"
+PAUSE = """
+new Promise(function(done) {
+  var hold = {};
+  hold.promise = new Promise(function(release) { hold.release = release; });
+  window.hold = hold;
+  window.parked = function() {
+    var gl = document.querySelector('canvas').getContext('webgl2');
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+    done([window.frameCount, performance.now()]);
+  };
+})
+"""
+RESUME = """
+(function() {
+  var hold = window.hold;
+  window.hold = null;
+  var at = [window.frameCount, performance.now()];
+  if (hold) hold.release();
+  return at;
+})()
+"""
 
 
 def weight(site):
@@ -84,35 +113,33 @@ def first_frame_ms(site, runs=5):
         server.close()
 
 
-def frame_rate_pairs(site, linux_rate, pinned, pairs, seconds=2.0):
-    """Frames a second of the page's loop unthrottled and of the Linux build's, in alternating
-    measurements; `linux_rate()` measures the Linux build once, `pinned` is the CPU prefix."""
-    server = Server(site)
-    browser = Browser(prefix=pinned)
-    try:
-        browser.navigate(server.url + "?frames=unthrottled")
-        browser.wait_for("!!document.querySelector('dialog[open]')", 15)
-        browser.key("N")
-        browser.wait_for("document.title !== 'Vermicor' && vermicorPage.events.length === 0",
-                         15)
-        browser.evaluate(COUNT_FRAMES)
-        time.sleep(1.0)  # warm-up, as the Linux side has one
+class UnthrottledPage:
+    """The page's frame loop unthrottled in a 312 x 213 window, measured in slices; between
+    slices its loop waits. `prefix` runs Chromium through another program (taskset)."""
 
-        def page_rate():
-            browser.evaluate(RESUME)
-            time.sleep(0.3)
-            start = browser.evaluate("window.frames_")
-            time.sleep(seconds)
-            rate = (browser.evaluate("window.frames_") - start) / seconds
-            browser.evaluate(PAUSE)
-            return rate
+    def __init__(self, site, prefix=()):
+        self.server = Server(site)
+        self.browser = Browser(prefix=prefix)
+        try:
+            self.browser.navigate(self.server.url + "?frames=unthrottled")
+            self.browser.wait_for("!!document.querySelector('dialog[open]')", 15)
+            self.browser.key("N")
+            self.browser.wait_for(
+                "document.title !== 'Vermicor' && vermicorPage.events.length === 0", 15)
+            self.browser.evaluate(COUNT_FRAMES)
+            time.sleep(1.0)  # the warm-up, as the native programs have one
+            self.browser.evaluate(PAUSE)
+        except BaseException:
+            self.close()
+            raise
 
-        browser.evaluate(PAUSE)
-        page, linux = [], []
-        for _ in range(pairs):
-            linux.append(linux_rate())
-            page.append(page_rate())
-        return page, linux
-    finally:
-        browser.close()
-        server.close()
+    def rate(self, ms):
+        """Frames a second over a slice of about `ms` milliseconds, timed by the page's clock."""
+        n0, t0 = self.browser.evaluate(RESUME)
+        time.sleep(ms / 1000)
+        n1, t1 = self.browser.evaluate(PAUSE)
+        return (n1 - n0) / ((t1 - t0) / 1000)
+
+    def close(self):
+        self.browser.close()
+        self.server.close()
