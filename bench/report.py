@@ -44,9 +44,10 @@ WINE_PAIRS = 30
 WINE_THREADS = "0"
 # The page against the Linux build, as the in-process benchmarks run. The page's processes need
 # several CPUs (on one it drew 160 frames a second against 400 on three), and its rate moves by
-# 6 to 10 % from one slice to the next by itself, CPUs or not: Chromium's GPU process falls
-# behind the page by a varying amount. More pairs keep its median steady.
-WEB_PAIRS = 60
+# 6 to 10 % from one slice to the next by itself, on one CPU or three, the order of the sides
+# making no difference: Chromium's GPU process falls behind the page by a varying amount.
+# Pairs enough keep the median steady: with 60, two runs' medians were 3.7 % apart.
+WEB_PAIRS = 100
 
 
 def cpu_sets():
