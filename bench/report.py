@@ -11,6 +11,7 @@ second, each side first in every other pair. The ratio reported is the median of
 is half their interquartile range, relative to that median."""
 
 import collections
+import contextlib
 import json
 import os
 import re
@@ -167,28 +168,23 @@ def slice_pairs(program, reference, pairs):
 def rate_row(figure, ratio, program, reference, reference_name, goal):
     """A table row for a ratio of frame rates, which is the reference's time per frame over the
     program's."""
-    spread = f"±{ratio.spread * 100:.1f} %" + (" (spread above 5 %)"
-                                               if ratio.spread > SPREAD_NOTE else "")
     return (figure, f"{statistics.median(program):.0f} /s",
             f"{reference_name} {statistics.median(reference):.0f} /s",
-            f"{1 / ratio.median:.2f}", spread, goal)
+            f"{1 / ratio.median:.2f}", ratio.text()[1], goal)
 
 
 def web_rows():
     """The page's frame rate against the Linux build's, its first frame and its weight."""
     import web
     site = os.path.join(WEB_BUILD, "site")
-    server = pinned_server()
-    linux = page = None
-    try:
+    with contextlib.ExitStack() as stack:
+        server = pinned_server()
+        stack.callback(server.stop)
         linux = linux_frame_loop(server, BENCH_CPUS, LLVMPIPE_THREADS)
+        stack.callback(linux.close)
         page = web.UnthrottledPage(site, pinned([]))
+        stack.callback(page.close)
         r, page_rates, linux_rates = slice_pairs(page, linux, WEB_PAIRS)
-    finally:
-        for side in (page, linux):
-            if side:
-                side.close()
-        server.stop()
     rows = [rate_row("frame rate 312x213, the page unthrottled (headless Chromium)", r,
                      page_rates, linux_rates, "Linux build", ">= 0.5")]
     ms = web.first_frame_ms(site)
@@ -207,21 +203,19 @@ def wine_row():
     """The frame loop of the Windows build under Wine against the Linux build's, each on an
     Xvfb of its own (with openbox, which Wine wants), so that neither window covers the other."""
     from wine_run import Prefix
-    servers = [pinned_server(WINE_CPU, wm=True) for _ in range(2)]
-    prefix = Prefix()
-    linux = windows = None
-    try:
+    with contextlib.ExitStack() as stack:
+        servers = []
+        for _ in range(2):
+            servers.append(pinned_server(WINE_CPU, wm=True))
+            stack.callback(servers[-1].stop)
+        prefix = Prefix()
+        stack.callback(prefix.close)
         linux = linux_frame_loop(servers[0], WINE_CPU, WINE_THREADS)
+        stack.callback(linux.close)
         windows = FrameLoop(["wine", os.path.join(WINDOWS_BUILD, "vermicor_frame_rate.exe")],
                             dict(prefix.env, DISPLAY=servers[1].display), WINE_CPU, WINE_THREADS)
+        stack.callback(windows.close)
         r, windows_rates, linux_rates = slice_pairs(windows, linux, WINE_PAIRS)
-    finally:
-        for side in (windows, linux):
-            if side:
-                side.close()
-        prefix.close()
-        for server in servers:
-            server.stop()
     return rate_row("frame rate 312x213, Windows build under Wine (Xvfb)", r, windows_rates,
                     linux_rates, "Linux build", ">= 0.9")
 
