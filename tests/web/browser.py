@@ -12,12 +12,16 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 
 import websocket
 from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness  # noqa: E402
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 
@@ -155,15 +159,11 @@ class Browser:
 
     def wait_for(self, expression, timeout=15, what=None):
         """Waits until `expression` is true in the page; returns its value."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for %s; console: %s" %
-                                     (what or expression, self.console[-10:]))
-            time.sleep(0.03)
+        value = harness.wait_for(lambda: self.evaluate(expression), timeout, step=0.03)
+        if not value:
+            raise AssertionError("timed out waiting for %s; console: %s" %
+                                 (what or expression, self.console[-10:]))
+        return value
 
     def navigate(self, url):
         self.console = []

@@ -90,14 +90,10 @@ class Firefox:
         return None if value is None else json.loads(value)
 
     def wait_for(self, expression, timeout=20):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for " + expression)
-            time.sleep(0.05)
+        value = harness.wait_for(lambda: self.evaluate(expression), timeout)
+        if not value:
+            raise AssertionError("timed out waiting for " + expression)
+        return value
 
     def key(self, name, hold=0.05):
         value = KEYS.get(name, name.lower())
