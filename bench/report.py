@@ -47,7 +47,8 @@ WINE_THREADS = "0"
 # several CPUs (on one it drew 160 frames a second against 400 on three), and its rate moves by
 # 6 to 10 % from one slice to the next by itself, on one CPU or three, the order of the sides
 # making no difference: Chromium's GPU process falls behind the page by a varying amount.
-# Pairs enough keep the median steady: with 60, two runs' medians were 3.7 % apart.
+# Even with 100 pairs, back-to-back runs' medians came 1 to 6 % apart, and the Linux build
+# paired against itself on these CPUs spreads by ±5 %.
 WEB_PAIRS = 100
 
 
