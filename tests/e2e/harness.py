@@ -131,6 +131,15 @@ class XServer:
             raise AssertionError(f"no window {name!r}; have {list(self.windows())}")
         return found[0]
 
+    def wait_replaced(self, name, old, timeout=15.0):
+        """The window of that name that has replaced the window `old`: F1 makes a new window,
+        and the old one can still be listed for a moment after the mode has changed (under Wine,
+        shrunk to the design size on its way out)."""
+        found = wait_for(lambda: (w := self.windows().get(name)) and w[0] != old and w, timeout)
+        if not found:
+            raise AssertionError(f"no window {name!r} in place of {old}; have {self.windows()}")
+        return found[0]
+
     def wait_gone(self, name, timeout=10.0):
         return wait_for(lambda: name not in self.windows(), timeout)
 

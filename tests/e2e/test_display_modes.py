@@ -40,11 +40,11 @@ class DisplayModes(DemoTestCase):
         demo, wid = self.start_fullscreen()
         self.server.key(wid, "F1")
         self.assert_restored()
-        wid = wait_for(lambda: self.server.windows().get(CAPTION), 10)[0]
+        wid = self.server.wait_replaced(CAPTION, wid, 10)
         self.assertEqual(self.server.geometry(wid)[2:], (312, 213))
         self.server.key(wid, "F1")
         self.assertTrue(wait_for(lambda: self.server.screen_size() == FULLSCREEN, 10))
-        wid = self.server.wait_window(CAPTION)
+        wid = self.server.wait_replaced(CAPTION, wid)
         time.sleep(0.3)
         self.server.key(wid, "Escape")
         self.assertEqual(demo.wait(5), 0)
