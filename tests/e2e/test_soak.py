@@ -38,11 +38,7 @@ class Soak(DemoTestCase):
             expected = FULLSCREEN if toggle % 2 else DESKTOP
             self.assertTrue(wait_for(lambda: self.server.screen_size() == expected, 10),
                             f"toggle {toggle}: the server is at {self.server.screen_size()}")
-            old = wid
-            found = wait_for(lambda: (self.server.windows().get(CAPTION) or (old,))[0] != old
-                             and self.server.windows()[CAPTION], 10)
-            self.assertTrue(found, f"toggle {toggle}: no new window")
-            wid = found[0]
+            wid = self.server.wait_replaced(CAPTION, wid, 10)
             if toggle % 10 == 5:
                 self.server.key(wid, "w", "t")
             if toggle in (10, TOGGLES):
