@@ -125,19 +125,15 @@ class XServer:
         return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"),
                 get("Height"))
 
-    def wait_window(self, name, timeout=15.0):
-        found = wait_for(lambda: self.windows().get(name), timeout)
+    def wait_window(self, name, timeout=15.0, replacing=None):
+        """The id of a window of that name; with `replacing`, of one other than that window: F1
+        makes a new window, and the old one can still be listed for a moment after the mode has
+        changed (under Wine, shrunk to the design size on its way out)."""
+        found = wait_for(lambda: (w := self.windows().get(name)) and w[0] != replacing and w,
+                         timeout)
         if not found:
-            raise AssertionError(f"no window {name!r}; have {list(self.windows())}")
-        return found[0]
-
-    def wait_replaced(self, name, old, timeout=15.0):
-        """The window of that name that has replaced the window `old`: F1 makes a new window,
-        and the old one can still be listed for a moment after the mode has changed (under Wine,
-        shrunk to the design size on its way out)."""
-        found = wait_for(lambda: (w := self.windows().get(name)) and w[0] != old and w, timeout)
-        if not found:
-            raise AssertionError(f"no window {name!r} in place of {old}; have {self.windows()}")
+            other = f" other than {replacing}" if replacing else ""
+            raise AssertionError(f"no window {name!r}{other}; have {list(self.windows())}")
         return found[0]
 
     def wait_gone(self, name, timeout=10.0):

@@ -38,7 +38,7 @@ class Soak(DemoTestCase):
             expected = FULLSCREEN if toggle % 2 else DESKTOP
             self.assertTrue(wait_for(lambda: self.server.screen_size() == expected, 10),
                             f"toggle {toggle}: the server is at {self.server.screen_size()}")
-            wid = self.server.wait_replaced(CAPTION, wid, 10)
+            wid = self.server.wait_window(CAPTION, 10, replacing=wid)
             if toggle % 10 == 5:
                 self.server.key(wid, "w", "t")
             if toggle in (10, TOGGLES):

@@ -259,7 +259,7 @@ class HighDpi(WineTestCase):
         self.assertTrue(self.server.wait_drawing(wid, 30))
         self.server.hold(wid, "F1", lambda: self.server.screen_size() == FULLSCREEN, 10)
         self.assertTrue(wait_for(lambda: self.server.screen_size() == FULLSCREEN, 10))
-        wid = self.server.wait_replaced(CAPTION, wid, 20)
+        wid = self.server.wait_window(CAPTION, 20, replacing=wid)
         time.sleep(0.5)
         self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
         self.assertEqual(demo.wait(10), 0)
@@ -371,12 +371,12 @@ class DisplayModes(WineTestCase):
         self.server.hold(wid, "F1", lambda: self.server.screen_size() == DESKTOP, 10)
         self.assertTrue(self.screen_is(DESKTOP))
 
-        wid = self.server.wait_replaced(CAPTION, wid, 20)
+        wid = self.server.wait_window(CAPTION, 20, replacing=wid)
         self.assertTrue(wait_for(lambda: self.server.geometry(wid)[2:] == (312, 213), 20),
                         "windowed again at the design size")
         self.server.hold(wid, "F1", lambda: self.server.screen_size() == FULLSCREEN, 10)
         self.assertTrue(self.screen_is(FULLSCREEN))
-        wid = self.server.wait_replaced(CAPTION, wid, 20)
+        wid = self.server.wait_window(CAPTION, 20, replacing=wid)
         time.sleep(0.5)
         self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
         self.assertEqual(demo.wait(10), 0)
