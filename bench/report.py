@@ -21,8 +21,7 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "wine"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 import harness  # noqa: E402
 
 BUILD = sys.argv[1]
@@ -203,7 +202,7 @@ def web_rows():
 def wine_row():
     """The frame loop of the Windows build under Wine against the Linux build's, each on an
     Xvfb of its own (with openbox, which Wine wants), so that neither window covers the other."""
-    from wine_run import Prefix
+    from harness import Prefix
     with contextlib.ExitStack() as stack:
         servers = []
         for _ in range(2):

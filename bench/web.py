@@ -8,8 +8,8 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
-from browser import Browser, Server  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+from harness import Browser, Server  # noqa: E402
 
 # Before the page's scripts: when the start-up box opens, when it is answered, and when the
 # page first waits for a frame after drawing one.

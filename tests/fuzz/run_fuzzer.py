@@ -13,22 +13,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def bmp(width, height, bits, pixels, compression=0, header=40, palette=b"", masks=b"",
-        colours=0):
-    """A BMP file: file header, info header of `header` bytes (masks inside it when it is large
-    enough, else after it), palette, pixels."""
-    if header == 12:
-        info = struct.pack("<IHHHH", 12, width, height & 0xFFFF, 1, bits)
-    else:
-        info = struct.pack("<IiiHHIIiiII", header, width, height, 1, bits, compression,
-                           len(pixels), 2835, 2835, colours, 0)
-        info = (info + masks).ljust(header, b"\0") if header > 40 else info
-        if header == 40:
-            info += masks
-    at = 14 + len(info) + len(palette)
-    return b"BM" + struct.pack("<IHHI", at + len(pixels), 0, 0, at) + info + palette + pixels
+sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import bmp, tga  # noqa: E402
 
 
 def bmp_seeds():
@@ -62,13 +48,6 @@ def bmp_seeds():
         "rle4": bmp(5, 2, 4, bytes([5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1]), compression=2,
                     palette=grey(16), colours=16),
     }
-
-
-def tga(kind, depth, descriptor, body, id_field=b"", colour_map=b"", map_type=0):
-    entries = len(colour_map) // 3
-    head = struct.pack("<BBBHHBHHHHBB", len(id_field), map_type, kind, 0, entries,
-                       24 if entries else 0, 0, 0, 3, 2, depth, descriptor)
-    return head + id_field + colour_map + body
 
 
 def tga_seeds():

@@ -4,8 +4,8 @@ Usage: run_contract.py SITE_FOLDER"""
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import Browser, Server  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Browser, Server  # noqa: E402
 
 
 def main():

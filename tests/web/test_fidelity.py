@@ -3,20 +3,19 @@ every platform) against the Linux build's first frame, and a deliberately broken
 (the normal given once per face taken as a vertex) must fail the same comparison.
 
 Usage: test_fidelity.py WEB_BUILD LINUX_BUILD (the Linux build's vermicor and
-tests/libfirst_frame.so; skipped, 77, without them)"""
+tests/sdl/libfirst_frame.so; skipped, 77, without them)"""
 import base64
 import os
 import sys
 import tempfile
 import unittest
 
-from PIL import Image, ImageChops, ImageStat
+from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, ".."))
 import harness  # noqa: E402
-from browser import Browser, Server  # noqa: E402
+from harness import Browser, Server  # noqa: E402
 
 WEB = LINUX = None
 
@@ -80,16 +79,11 @@ def page_first_frame(site):
         server.close()
 
 
-def difference(a, b):
-    """The mean difference per channel, 0..255."""
-    return sum(ImageStat.Stat(ImageChops.difference(a, b)).mean) / 3
-
-
 class Fidelity(harness.DemoTestCase):
     def linux_first_frame(self):
         path = tempfile.mktemp(prefix="vermicor-first-", suffix=".ppm")
         self.addCleanup(lambda: os.path.exists(path) and os.unlink(path))
-        shim = os.path.join(LINUX, "tests", "libfirst_frame.so")
+        shim = os.path.join(LINUX, "tests", "sdl", "libfirst_frame.so")
         demo, wid = self.start_windowed(
             env={"LD_PRELOAD": shim, "VERMICOR_FIRST_FRAME": path},
             binary=os.path.join(LINUX, "vermicor"))
@@ -105,7 +99,7 @@ class Fidelity(harness.DemoTestCase):
         broken = page_first_frame(os.path.join(WEB, "site-broken"))
         self.assertEqual(page.size, linux.size)
         self.assertEqual(page.size, (312, 213))
-        right, wrong = difference(page, linux), difference(broken, linux)
+        right, wrong = harness.mean_difference(page, linux), harness.mean_difference(broken, linux)
         print("mean difference per channel: page %.2f, broken adapter %.2f (bound %.1f)" %
               (right, wrong, THRESHOLD))
         if os.environ.get("VERMICOR_FIDELITY_DIR"):
@@ -118,7 +112,7 @@ class Fidelity(harness.DemoTestCase):
 
 if __name__ == "__main__":
     WEB, LINUX = sys.argv.pop(1), sys.argv.pop(1)
-    if not os.path.exists(os.path.join(LINUX, "tests", "libfirst_frame.so")):
+    if not os.path.exists(os.path.join(LINUX, "tests", "sdl", "libfirst_frame.so")):
         print("skipped: no Linux build with the first-frame shim at " + LINUX)
         sys.exit(77)
     harness.require("Xvfb", "xdotool", "xwininfo")

@@ -12,10 +12,9 @@ import unittest
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, ".."))
 import harness  # noqa: E402
-from browser import Browser, Server  # noqa: E402
+from harness import Browser, Server, assert_scene  # noqa: E402
 
 CAPTION = harness.CAPTION
 BUILD = None
@@ -92,14 +91,6 @@ class PageTestCase(unittest.TestCase):
     def lines(self):
         return self.browser.evaluate(
             "[...document.querySelectorAll('#vermicor-lines div')].map(d => d.textContent)")
-
-
-def assert_scene(test, image):
-    test.assertGreater(harness.colourfulness(image), 300)
-    test.assertLess(harness.dark_fraction(image), 0.05)
-    centre = image.crop((image.width // 3, 0, 2 * image.width // 3, image.height))
-    warm = sum(1 for r, g, b in centre.getdata() if r > g + 40 and r > b + 40)
-    test.assertGreater(warm / (centre.width * centre.height), 0.05, "the tube is visible")
 
 
 class Page(PageTestCase):

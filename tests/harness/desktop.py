@@ -1,6 +1,7 @@
-"""End-to-end harness: a private X server (Xvfb, or Xorg with the dummy video driver), the real
-demo binary, real key presses through xdotool, window geometry from xwininfo and screenshots
-through ImageMagick's import. Only Debian packages and the standard library (plus Pillow)."""
+"""The program on a private X server (Xvfb, or Xorg with the dummy video driver): the servers,
+the real demo binary, real key presses through xdotool, window geometry from xwininfo and
+screenshots through ImageMagick's import. Only Debian packages and the standard library (plus
+Pillow)."""
 
 import ctypes
 import io
@@ -16,19 +17,8 @@ import unittest
 
 from PIL import Image
 
-CAPTION = "Dovrel's Vermicor OpenGL"
-# The test servers' desktop mode and the demo's fullscreen mode.
-DESKTOP, FULLSCREEN = (1024, 768), (640, 480)
-
-
-def wait_for(predicate, timeout=10.0, step=0.05):
-    """Polls `predicate` until it returns something true or `timeout` seconds pass."""
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value or time.monotonic() > end:
-            return value
-        time.sleep(step)
+from .common import CAPTION, wait_for
+from .pictures import dark_fraction, difference
 
 
 class XServer:
@@ -347,21 +337,6 @@ class Demo:
             os.unlink(f.name)
 
 
-def colourfulness(image):
-    """How many distinct colours a picture has, after dropping the two lowest bits."""
-    small = image.resize((128, 96))
-    return len({(r >> 2, g >> 2, b >> 2) for r, g, b in small.getdata()})
-
-
-def dark_fraction(image):
-    data = list(image.getdata())
-    return sum(1 for r, g, b in data if r + g + b < 24) / len(data)
-
-
-def difference(a, b):
-    return sum(1 for p, q in zip(a.getdata(), b.getdata()) if p != q) / (a.width * a.height)
-
-
 class DemoTestCase(unittest.TestCase):
     """Gives each test its own X server and cleans up the demo and the server."""
 
@@ -405,9 +380,3 @@ def skip_without_xorg():
     if not XorgServer.available():
         print("skipped: Xorg with the dummy driver needs root here")
         sys.exit(77)
-
-
-def require(*tools):
-    missing = [t for t in tools if shutil.which(t) is None]
-    if missing:
-        raise SystemExit(f"missing tools: {missing}")

@@ -12,7 +12,6 @@ import json
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import threading
 import time
@@ -20,8 +19,7 @@ import time
 import websocket
 from PIL import Image
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import harness  # noqa: E402
+from .common import wait_for
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 
@@ -159,7 +157,7 @@ class Browser:
 
     def wait_for(self, expression, timeout=15, what=None):
         """Waits until `expression` is true in the page; returns its value."""
-        value = harness.wait_for(lambda: self.evaluate(expression), timeout, step=0.03)
+        value = wait_for(lambda: self.evaluate(expression), timeout, step=0.03)
         if not value:
             raise AssertionError("timed out waiting for %s; console: %s" %
                                  (what or expression, self.console[-10:]))

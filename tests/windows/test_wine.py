@@ -18,12 +18,10 @@ import unittest
 from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, ".."))
 import harness  # noqa: E402
-from harness import (CAPTION, DESKTOP, FULLSCREEN, DemoTestCase, XorgServer,  # noqa: E402
+from harness import (CAPTION, DESKTOP, FULLSCREEN, DemoTestCase, Prefix, XorgServer,  # noqa: E402
                      wait_for)
-from wine_run import Prefix  # noqa: E402
 
 EXE = None
 PREFIX = None

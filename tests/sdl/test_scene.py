@@ -4,13 +4,12 @@ picture is made this way). Usage: test_scene.py PATH_TO_VERMICOR"""
 
 import os
 import shutil
-import struct
 import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import harness  # noqa: E402
 from harness import DemoTestCase, wait_for  # noqa: E402
 
@@ -115,10 +114,8 @@ class LowMemory(DemoTestCase):
         os.makedirs(images)
         shutil.copy(os.path.join(os.path.dirname(self.binary), "Data", "images",
                                  "background.bmp"), images)
-        header = b"BM" + struct.pack("<IHHI", 54, 0, 0, 54) + struct.pack(
-            "<IiiHHIIiiII", 40, 16384, 16384, 1, 32, 0, 0, 0, 0, 0, 0)
         with open(os.path.join(images, "Tube.bmp"), "wb") as f:
-            f.write(header)
+            f.write(harness.bmp(16384, 16384, 32, b""))
         tube = images + "/Tube.bmp"
         refused = f"vermicor: {tube}: not enough memory for a 16384 x 16384 image"
         truncated = f"vermicor: {tube}: truncated: 0 of 1073741824 bytes of pixel data"

@@ -7,13 +7,12 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(__file__))
-from harness import XorgServer, XServer  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import XorgServer, XServer, skip_without_xorg  # noqa: E402
 
 kind, command = sys.argv[1], sys.argv[2:]
-if kind == "xorg" and not XorgServer.available():
-    print("skipped: Xorg with the dummy driver needs root here")
-    sys.exit(77)
+if kind == "xorg":
+    skip_without_xorg()
 server = XorgServer() if kind == "xorg" else XServer(wm=kind == "xvfb-wm")
 try:
     sys.exit(subprocess.run(command, env=server.env()).returncode)
