@@ -1,31 +1,31 @@
 // One contract, every implementation: what the program relies on of the platform, run against
-// the scripted fake and against the platform of the build (SDL under an X server, the Win32 API
-// under Wine, the web layer in a browser), so the fake cannot drift from the real thing.
+// the scripted fake and against each platform layer (SDL under an X server, the Win32 API under
+// Wine, the web layer in a browser), so the fake cannot drift from the real thing. Each one
+// instantiates the suite in its own folder (contract.h).
+#include "contract.h"
+
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "platform/gl.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-#define VERMICOR_CONTRACT_FAKE  // the fake's GL contexts are EGL ones, which Windows and the
-#include "fake_platform.h"      // browser lack
-#endif
 
-#ifdef _WIN32
-// tests/wine/resize_during_box.cpp: resizes the form of that caption, then answers the box of
-// that caption, from inside the next message box's loop.
-bool resizeDuringNextBox(const char* formCaption, const char* boxCaption, int width, int height);
-#endif
-
-namespace {
+namespace contract {
 
 using namespace platform;
 
-// The scripted fake, and the platform this build runs on (SDL2, or the Win32 API).
-enum class Impl { fake, real };
+void Contract::SetUp() {
+    ASSERT_TRUE(GetParam().install())
+        << GetParam().name << " did not start: the platform needs a display (an X server)";
+}
+
+void Contract::TearDown() {
+    GetParam().uninstall();
+}
+
+namespace {
 
 class Probe : public Form {
 public:
@@ -47,52 +47,23 @@ public:
     const DEVMODEA* modeToRestore = nullptr;  // what Unload switches the display back to
 };
 
-class Contract : public ::testing::TestWithParam<Impl> {
-protected:
-    void SetUp() override {
-        if (GetParam() == Impl::fake) {
-#ifdef VERMICOR_CONTRACT_FAKE
-            fake = std::make_unique<vtest::FakePlatform>();
-            installToolkit(fake.get());
-            installWin32(fake.get());
-#endif
-        } else {
-            static const bool started = startPlatform();
-            ASSERT_TRUE(started) << "the platform needs a display (an X server, for SDL)";
-            static Toolkit* const realToolkit = &toolkit();
-            static Win32* const realWin32 = &win32();
-            installToolkit(realToolkit);
-            installWin32(realWin32);
-        }
-    }
-    void TearDown() override {
-        if (GetParam() == Impl::fake) {
-            installToolkit(nullptr);
-            installWin32(nullptr);
-        }
-    }
+PIXELFORMATDESCRIPTOR request() {
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = 40;
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.cColorBits = 16;
+    pfd.cDepthBits = 16;
+    return pfd;
+}
 
-    static PIXELFORMATDESCRIPTOR request() {
-        PIXELFORMATDESCRIPTOR pfd{};
-        pfd.nSize = 40;
-        pfd.nVersion = 1;
-        pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-        pfd.cColorBits = 16;
-        pfd.cDepthBits = 16;
-        return pfd;
-    }
-    // A form with a pixel format, ready for a context.
-    void prepare(Probe& form) {
-        auto& os = win32();
-        const std::int32_t index = os.ChoosePixelFormat(form.hDC(), request());
-        ASSERT_NE(index, 0);
-        ASSERT_TRUE(os.SetPixelFormat(form.hDC(), index, request()));
-    }
-
-#ifdef VERMICOR_CONTRACT_FAKE
-    std::unique_ptr<vtest::FakePlatform> fake;
-#endif
-};
+// A form with a pixel format, ready for a context.
+void prepare(Probe& form) {
+    auto& os = win32();
+    const std::int32_t index = os.ChoosePixelFormat(form.hDC(), request());
+    ASSERT_NE(index, 0);
+    ASSERT_TRUE(os.SetPixelFormat(form.hDC(), index, request()));
+}
 
 TEST_P(Contract, NewFormIsHiddenAndShowRaisesResizeBeforeReturning) {
     Probe form;
@@ -154,11 +125,12 @@ TEST_P(Contract, ClosingAFullscreenFormRaisesNoResizeInsideUnload) {
     os.DeleteDC(after);
 }
 
-#ifdef _WIN32
 // Windows runs a message box's own loop, which delivers a size change of the program's window
 // while the program waits in msgBox: no handler may run then, and the size must still reach
 // Resize at the next event delivery.
 TEST_P(Contract, ASizeChangeDuringAMessageBoxIsReportedAtTheNextDelivery) {
+    const auto& resizeDuringNextBox = GetParam().resizeDuringNextBox;
+    if (!resizeDuringNextBox) GTEST_SKIP() << "no window of the program gets events during a box";
     Probe form;
     prepare(form);
     form.show();
@@ -172,7 +144,6 @@ TEST_P(Contract, ASizeChangeDuringAMessageBoxIsReportedAtTheNextDelivery) {
     EXPECT_NE(form.ScaleWidth(), 312.0f);
     form.close();
 }
-#endif
 
 TEST_P(Contract, ANewContextIsNotCurrentUntilMadeCurrent) {
     auto& os = win32();
@@ -192,9 +163,9 @@ TEST_P(Contract, ANewContextIsNotCurrentUntilMadeCurrent) {
 }
 
 TEST_P(Contract, ChoosePixelFormatRefusesARequestWithoutOpenGl) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows serves such a request with one of its GDI formats";
-#endif
+    if (GetParam().servesRequestsWithoutOpenGl) {
+        GTEST_SKIP() << GetParam().name << " serves such a request with one of its GDI formats";
+    }
     Probe form;
     PIXELFORMATDESCRIPTOR pfd = request();
     pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_DOUBLEBUFFER;
@@ -252,17 +223,5 @@ TEST_P(Contract, TicksDoNotRunBackwardsAndTheFolderHasNoTrailingSeparator) {
     EXPECT_NE(folder.back(), kPathSeparator);
 }
 
-#ifdef _WIN32
-INSTANTIATE_TEST_SUITE_P(Implementations, Contract, ::testing::Values(Impl::real),
-                         [](const auto&) { return std::string("Win32"); });
-#elif defined(__EMSCRIPTEN__)
-INSTANTIATE_TEST_SUITE_P(Implementations, Contract, ::testing::Values(Impl::real),
-                         [](const auto&) { return std::string("Web"); });
-#else
-INSTANTIATE_TEST_SUITE_P(Implementations, Contract, ::testing::Values(Impl::fake, Impl::real),
-                         [](const auto& info) {
-                             return std::string(info.param == Impl::fake ? "Fake" : "Sdl");
-                         });
-#endif
-
 }  // namespace
+}  // namespace contract
