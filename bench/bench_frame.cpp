@@ -1,16 +1,14 @@
-// Frame, scene set-up and decode benchmarks on a headless Mesa GL (llvmpipe), each beside the
-// reference it is judged against:
-//   DrawScene           one frame as the demo draws it (immediate mode), glFinish included
-//   VertexArrayFrame    the same picture, the same GL state and vertices, one glDrawArrays per
-//                       object: what the driver needs for this picture
-//   FramePair           the two frames above in turn, each timed on its own (the pairs of the
-//                       frame ratio)
-//   ClearOnlyFrame      a clear and glFinish
+// Frame, scene set-up and decode benchmarks on a headless Mesa GL (llvmpipe), as bench/report.py
+// reads them:
+//   FramePair           one frame as the demo draws it (immediate mode), glFinish included, and
+//                       the same picture from vertex arrays (the same GL state and vertices, one
+//                       glDrawArrays per object: what the driver needs for this picture) in
+//                       turn, each timed on its own (the pairs of the frame ratio)
 //   ProgramSide         drawScene with no context current: the program's own work (waves,
 //                       corners, calls into the GL dispatch) without the driver's
 //   InitScene           two decodes, six uploads, two mipmap chains
-//   Decode*/Memcpy      the readers on a 4096 x 4096 image against a memcpy of the same bytes
-//   DecodePair          a reader and the memcpy in turn (the pairs of the decode ratios)
+//   DecodePair          a reader on a 4096 x 4096 image and a memcpy of the same bytes in turn
+//                       (the pairs of the decode ratios)
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -50,16 +48,6 @@ void size(benchmark::State& state) {
     resizeScene(static_cast<std::int32_t>(state.range(0)),
                 static_cast<std::int32_t>(state.range(1)));
 }
-
-void BM_DrawScene(benchmark::State& state) {
-    gl();
-    size(state);
-    for (auto _ : state) {
-        drawScene();
-        glFinish();
-    }
-}
-BENCHMARK(BM_DrawScene)->Args({640, 480})->Args({312, 213})->Unit(benchmark::kMicrosecond);
 
 // The scene's vertices as arrays: texture coordinate (s, t) then position (x, y, z).
 struct Arrays {
@@ -130,14 +118,6 @@ struct ArrayFrame {
     }
 };
 
-void BM_VertexArrayFrame(benchmark::State& state) {
-    gl();
-    size(state);
-    const ArrayFrame frame;
-    for (auto _ : state) frame.draw();
-}
-BENCHMARK(BM_VertexArrayFrame)->Args({640, 480})->Args({312, 213})->Unit(benchmark::kMicrosecond);
-
 // The demo's frame and the vertex-array frame in turn, each timed on its own, so that whatever
 // else the machine does meanwhile falls on both alike: the ratio of the two sums is the frame's
 // cost against the driver's own for the picture.
@@ -166,23 +146,10 @@ void BM_FramePair(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePair)->Args({640, 480})->Args({312, 213})->Unit(benchmark::kMicrosecond);
 
-void BM_ClearOnlyFrame(benchmark::State& state) {
-    gl();
-    size(state);
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glFinish();
-    }
-}
-BENCHMARK(BM_ClearOnlyFrame)->Args({640, 480})->Args({312, 213})->Unit(benchmark::kMicrosecond);
-
 void BM_ProgramSide(benchmark::State& state) {
     gl();
     vtest::HeadlessGl::instance().release();
     for (auto _ : state) drawScene();
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     vtest::ScopedContext again;  // leave a context for the benchmarks after this one
 }
 
@@ -253,43 +220,6 @@ std::vector<std::uint8_t> tga(bool rle) {
     return b;
 }
 
-template <class Decode>
-void decodeBench(benchmark::State& state, const std::vector<std::uint8_t>& file, Decode decode) {
-    std::size_t out = 0;
-    for (auto _ : state) {
-        const Decoded d = decode(file);
-        out = d.image.pixels.size();
-        benchmark::DoNotOptimize(d.image.pixels.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out));
-}
-
-void BM_DecodeBmp24(benchmark::State& state) {
-    static const auto file = bmp24();
-    decodeBench(state, file, [](const auto& f) { return decodeBmp(f); });
-}
-void BM_DecodeTgaRaw(benchmark::State& state) {
-    static const auto file = tga(false);
-    decodeBench(state, file, [](const auto& f) { return decodeTga(f); });
-}
-void BM_DecodeTgaRle(benchmark::State& state) {
-    static const auto file = tga(true);
-    decodeBench(state, file, [](const auto& f) { return decodeTga(f); });
-}
-void BM_DecodeRaw(benchmark::State& state) {
-    static const auto file = pixels(std::size_t{kSide} * kSide * 4);
-    decodeBench(state, file, [](const auto& f) { return decodeRaw(f, kSide, kSide); });
-}
-void BM_Memcpy(benchmark::State& state) {
-    // The same bytes a 24-bit decode hands over, copied into a fresh buffer each time.
-    static const auto src = pixels(std::size_t{kSide} * kSide * 3);
-    for (auto _ : state) {
-        std::vector<std::uint8_t> dst(src.size());
-        std::memcpy(dst.data(), src.data(), src.size());
-        benchmark::DoNotOptimize(dst.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * src.size()));
-}
 // A decoder and the memcpy in turn, each timed on its own (the pairs of the decode ratios):
 // microseconds per megabyte handed over, for the decoder (program_us) and for memcpy
 // (reference_us). Argument: 0 BMP 24-bit, 1 TGA raw, 2 TGA RLE, 3 RAW.
@@ -330,11 +260,6 @@ void BM_DecodePair(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodePair)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_DecodeBmp24)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeTgaRaw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeTgaRle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeRaw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramSide)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

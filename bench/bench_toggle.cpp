@@ -25,25 +25,6 @@ bool started() {
     return ok;
 }
 
-void BM_F1RoundTrip(benchmark::State& state) {
-    if (!started()) {
-        state.SkipWithError("no display");
-        return;
-    }
-    auto window = std::make_unique<Form1>();
-    fullscreen = false;
-    createGlWindow(*window, 640, 480, 16, fullscreen);
-    for (auto _ : state) {
-        window->close();
-        window = std::make_unique<Form1>();
-        createGlWindow(*window, 640, 480, 16, fullscreen);
-        platform::toolkit().doEvents();
-        glFinish();
-    }
-    window->close();
-}
-BENCHMARK(BM_F1RoundTrip)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 // Read as the texture class reads: whole-file stdio reads.
 std::vector<std::uint8_t> readAll(const std::string& path) {
     std::vector<std::uint8_t> bytes;
@@ -114,17 +95,6 @@ std::string imagesFolder() {
     SDL_free(base);
     return images;
 }
-
-void BM_BareSdlWindow(benchmark::State& state) {
-    if (!started()) {
-        state.SkipWithError("no display");
-        return;
-    }
-    const std::string images = imagesFolder();
-    BareWindow bare;
-    for (auto _ : state) bare.replace(images);
-}
-BENCHMARK(BM_BareSdlWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // An F1 round trip and a bare window's life in turn, each timed on its own (the pairs of the
 // toggle ratio).

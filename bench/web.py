@@ -1,15 +1,11 @@
-"""The browser build's figures: the page's frame loop unthrottled in headless Chromium against
-the Linux build's in the same 312 x 213 window, the time from navigation to the first frame,
-and the weight of the site's files."""
+"""Runs the browser build for the report: the page's frame loop unthrottled in headless Chromium,
+in slices as the Linux build's in the same 312 x 213 window, the time from navigation to the
+first frame, and the sizes of the site's files."""
 import gzip
 import os
-import statistics
-import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests"))
-from harness import Browser, Server  # noqa: E402
+from testbed import Browser, Server
 
 # Before the page's scripts: when the start-up box opens, when it is answered, and when the
 # page first waits for a frame after drawing one.
@@ -85,7 +81,7 @@ RESUME = """
 
 
 def weight(site):
-    """The largest file of the site, as it is and gzipped, in bytes."""
+    """Each file of the site as (name, bytes, gzipped bytes)."""
     sizes = []
     for name in sorted(os.listdir(site)):
         with open(os.path.join(site, name), "rb") as f:
@@ -94,8 +90,9 @@ def weight(site):
     return sizes
 
 
-def first_frame_ms(site, runs=5):
-    """Milliseconds from navigation to the first frame, the user's answer left out."""
+def first_frames(site, runs=5):
+    """Milliseconds from navigation to the first frame, the user's answer left out, of each of
+    `runs` navigations."""
     server = Server(site)
     browser = Browser()
     try:
@@ -107,7 +104,7 @@ def first_frame_ms(site, runs=5):
             browser.key("N")
             t = browser.wait_for("window.times.frame && window.times", 15)
             times.append(t["box"] + (t["frame"] - t["answer"]))
-        return statistics.median(times)
+        return times
     finally:
         browser.close()
         server.close()

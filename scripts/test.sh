@@ -10,20 +10,16 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh --test
 jobs=$(nproc)
 
-cmake --preset ci >/dev/null
-cmake --build --preset ci -j "$jobs"
-ctest --preset ci -j "$jobs"
+# Configures, builds and tests one preset.
+preset() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+  ctest --preset "$1" -j "$jobs"
+}
 
+preset ci
 # The Windows build, cross-built with mingw-w64; its tests run under Wine.
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
-ctest --preset windows -j "$jobs"
-
-cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize -j "$jobs"
-
+preset windows
+preset sanitize
 # The browser build (Emscripten): its preset gives emcc Debian's node modules.
-cmake --preset web >/dev/null
-cmake --build --preset web -j "$jobs"
-ctest --preset web -j "$jobs"
+preset web

@@ -1,0 +1,87 @@
+"""The report's text, as Markdown: a line on how the runs were set up, the table of figures, each
+beside its reference, and the resident memory above the bare window by mapping."""
+
+import measure
+
+SPREAD_NOTE = 0.05  # a spread wider than this is said next to the figure
+
+
+def spread(r):
+    note = " (spread above 5 %)" if r.spread > SPREAD_NOTE else ""
+    return f"±{r.spread * 100:.1f} %{note}"
+
+
+def ratio_cells(r):
+    return f"{r.median:.2f}", spread(r)
+
+
+def frame_row(size, r):
+    """`size` as the benchmark's arguments, "640/480"."""
+    return (f"frame {size.replace('/', 'x')}", f"{r.program_median:.0f} us",
+            f"vertex arrays {r.reference_median:.0f} us", *ratio_cells(r), "<= 1.05")
+
+
+def program_side_row(us):
+    return ("program side of a frame", f"{us:.0f} us", "-", "-", "-", "-")
+
+
+def init_scene_row(ms):
+    return ("initScene (2 decodes, 6 uploads)", f"{ms:.1f} ms", "-", "-", "-", "-")
+
+
+def toggle_row(r):
+    return ("F1 round trip (Xvfb)", f"{r.program_median:.1f} ms",
+            f"bare SDL window + uploads {r.reference_median:.1f} ms", *ratio_cells(r), "<= 1.2")
+
+
+def decode_row(label, r, goal):
+    """`r` as measure.speed_ratio gives it, its sides in microseconds a megabyte."""
+    return (label, f"{1e3 / r.reference_median:.2f} GB/s",
+            f"memcpy {1e3 / r.program_median:.2f} GB/s", *ratio_cells(r), goal)
+
+
+def peak_row(demo_kib, bare_kib):
+    return ("peak RSS after start-up", f"{demo_kib / 1024:.1f} MiB",
+            f"bare SDL GL window {bare_kib / 1024:.1f} MiB", f"{demo_kib / bare_kib:.2f}", "-",
+            "<= 1.1 or explained below")
+
+
+def rate_row(figure, r, reference_name, goal):
+    """A ratio of frame rates, `r` a measure.RateRatio."""
+    return (figure, f"{r.program_rate:.0f} /s", f"{reference_name} {r.reference_rate:.0f} /s",
+            f"{r.rate:.2f}", spread(r), goal)
+
+
+def first_frame_row(ms):
+    return ("page: navigation to the first frame (localhost; the answer left out)",
+            f"{ms:.0f} ms", "-", "-", "-", "<= 1000 ms")
+
+
+def weight_row(largest, largest_gzipped):
+    (name, size), (gz_name, gz) = largest, largest_gzipped
+    return ("page: largest file, as served and gzipped",
+            f"{name} {size / 1024:.0f} KiB; {gz_name} {gz / 1024:.0f} KiB", "-", "-", "-",
+            "<= 800 KB; <= 200 KB")
+
+
+def print_report(setup, rows, demo_maps, bare_maps, own_heap):
+    """`setup`: the line on how the runs were set up; `demo_maps` and `bare_maps`: resident KiB
+    by group of mappings; `own_heap`: KiB, or None where it was not measured."""
+    print(setup + "\n")
+    print("| figure | measured | reference | ratio | spread | goal |")
+    print("|---|---|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+
+    print("\nResident memory above the bare window, by mapping, both presenting frames:\n")
+    print("| mapping | demo | bare window | above |")
+    print("|---|---|---|---|")
+    for key, name in (*measure.GROUPS, (measure.OTHER, measure.OTHER)):
+        print(f"| {name} | {demo_maps[key] / 1024:.1f} MiB | "
+              f"{bare_maps[key] / 1024:.1f} MiB | {(demo_maps[key] - bare_maps[key]) / 1024:.1f} MiB |")
+    total_demo, total_bare = sum(demo_maps.values()), sum(bare_maps.values())
+    print(f"| all | {total_demo / 1024:.1f} MiB | {total_bare / 1024:.1f} MiB | "
+          f"{(total_demo - total_bare) / 1024:.1f} MiB |")
+    if own_heap is not None:
+        print(f"\nAllocations through the C++ library's operator new (the program's own among them) "
+              f"at the heap's peak (heaptrack): {own_heap:.0f} KiB.")
