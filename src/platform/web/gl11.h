@@ -1,4 +1,4 @@
-// The part of GL 1.1 and GLU the program draws with, implemented on WebGL 2 (gl11.cpp):
+// The part of GL 1.1 and GLU the program draws with, implemented on WebGL 2 (gl11/, by concern):
 // immediate-mode quads, the two matrix stacks, the polygon mode, textures in the program's
 // formats (3 or 4 components, BGR and BGRA rows at any unpack alignment) and GLU's mipmaps.
 // WebGL has no fixed-function pipeline, and Emscripten's emulation of one garbles a normal
