@@ -101,6 +101,9 @@ std::vector<Draw> drawsIn(const std::vector<Call>& calls) {
     return draws;
 }
 
+// Names each parameterised case by its table entry.
+constexpr auto kByName = [](const auto& info) { return std::string(info.param.name); };
+
 std::string args(std::initializer_list<long> values) {
     std::string s;
     for (long v : values) s += (s.empty() ? "" : " ") + std::to_string(v);
@@ -127,7 +130,7 @@ protected:
         handle_ = 0;
     }
 
-    // The draws since the last look, the set-up's calls dropped first.
+    // The draws recorded since the last take().
     static std::vector<Draw> draws() { return drawsIn(take()); }
 
     // One vertex drawn as a degenerate triangle: where the matrices take (x, y, z).
@@ -218,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       {0, 0, 0},
                       {1, 0, 0, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kByName);
 
 struct StackCase {
     const char* name;
@@ -249,7 +252,7 @@ TEST_P(Gl11Stack, ReportsOverflowAndUnderflowAndKeepsTheTop) {
 INSTANTIATE_TEST_SUITE_P(Matrices, Gl11Stack,
                          ::testing::Values(StackCase{"modelview", GL_MODELVIEW, 32},
                                            StackCase{"projection", GL_PROJECTION, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kByName);
 
 // --- glBegin/glEnd to draws ----------------------------------------------------------------
 
@@ -296,10 +299,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{"triangleAsItsThreeEdges", GL_TRIANGLES, 3, GL_LINE, kLines, 6},
                       BatchCase{"emptyDrawsNothing", GL_QUADS, 0, GL_FILL, 0, 0},
                       BatchCase{"tooFewDrawNothing", GL_QUADS, 3, GL_FILL, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kByName);
 
-// The quad's corners 0..3 at x = 0..3; texture coordinates follow each vertex.
-std::vector<Draw> quadWithCorners() {
+// The calls a quad makes, its corners 0..3 at x = 0..3, each with texture coordinates (i / 4, 1).
+std::vector<Call> drawQuad() {
     take();
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; ++i) {
@@ -307,7 +310,11 @@ std::vector<Draw> quadWithCorners() {
         glVertex3f(static_cast<GLfloat>(i), 0, 0);
     }
     glEnd();
-    return drawsIn(take());
+    return take();
+}
+
+std::vector<Draw> quadWithCorners() {
+    return drawsIn(drawQuad());
 }
 
 std::vector<int> cornersOf(const Draw& d) {
@@ -410,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {0, 3, 0, 1},
                                 {0, 3, 0, 1},
                                 {0, 0, 0, 1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kByName);
 
 // --- textures ------------------------------------------------------------------------------
 
@@ -490,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(
         UploadCase{
             "bgraIntoThreeComponentsIsOpaque", 3, GL_BGRA, 4, 1, 1, {1, 2, 3, 4}, {3, 2, 1, 255}},
         UploadCase{"rgba", GL_RGBA, GL_RGBA, 4, 1, 1, {1, 2, 3, 4}, {1, 2, 3, 4}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kByName);
 
 struct MipmapCase {
     const char* name;
@@ -530,7 +537,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MipmapCase{"fiveRoundsDown", 1, 5, 8192, {{1, 4}, {1, 2}, {1, 1}}},
                       MipmapCase{"sixRoundsUp", 6, 1, 8192, {{8, 1}, {4, 1}, {2, 1}, {1, 1}}},
                       MipmapCase{"halvedToFit", 8, 4, 4, {{4, 2}, {2, 1}, {1, 1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kByName);
 
 // Each level is the rounded average of the 2 x 2 (along a side of 1, the 2) pixels above it,
 // and the source is read in its own format (BGR here).
@@ -570,11 +577,7 @@ TEST_P(Gl11Sampled, SamplesOnlyACompleteTexture) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glEnable(GL_TEXTURE_2D);
     GetParam().prepare(texture);
-    take();
-    glBegin(GL_QUADS);
-    for (int i = 0; i < 4; ++i) glVertex3f(static_cast<GLfloat>(i), 0, 0);
-    glEnd();
-    const std::vector<Call> uniforms = named(take(), "uniform1i");
+    const std::vector<Call> uniforms = named(drawQuad(), "uniform1i");
     ASSERT_EQ(uniforms.size(), 1u);
     EXPECT_EQ(uniforms[0].args, std::string("textured ") + (GetParam().sampled ? "1" : "0"));
 }
@@ -623,7 +626,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       glDeleteTextures(1, &texture);
                                   },
                                   false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kByName);
 
 // --- the errors GL 1.1 reports -------------------------------------------------------------
 
@@ -693,7 +696,7 @@ INSTANTIATE_TEST_SUITE_P(
             "textureWithABorder",
             [] { glTexImage2D(GL_TEXTURE_2D, 0, 4, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, kPixel); },
             GL_INVALID_VALUE}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kByName);
 
 // A refused alignment leaves the one before.
 TEST_F(Gl11, KeepsTheUnpackAlignmentARefusedValueWouldReplace) {
@@ -737,17 +740,14 @@ INSTANTIATE_TEST_SUITE_P(
                       GluCase{"unknownFormat", GL_TEXTURE_2D, 4, 1, 0x1909, GLU_INVALID_ENUM},
                       GluCase{"twoComponents", GL_TEXTURE_2D, 2, 1, GL_RGBA, GLU_INVALID_VALUE},
                       GluCase{"noWidth", GL_TEXTURE_2D, 4, 0, GL_RGBA, GLU_INVALID_VALUE}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kByName);
 
 // --- contexts ------------------------------------------------------------------------------
 
 // With no context current every call does nothing, as a GL without a context does.
 TEST_F(Gl11, DoesNothingWithoutAContext) {
     platform::web::glMakeCurrent(0);
-    take();
-    glBegin(GL_QUADS);
-    for (int i = 0; i < 4; ++i) glVertex3f(static_cast<GLfloat>(i), 0, 0);
-    glEnd();
+    EXPECT_TRUE(drawQuad().empty());
     glMatrixMode(0);
     glClear(GL_COLOR_BUFFER_BIT);
     EXPECT_EQ(glGetError(), GL_NO_ERROR);
@@ -795,11 +795,7 @@ TEST_P(Gl11Shader, IsReportedInOneLineAndRefusesToDraw) {
     open(GetParam().options);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0], GetParam().line);
-    take();
-    glBegin(GL_QUADS);
-    for (int i = 0; i < 4; ++i) glVertex3f(static_cast<GLfloat>(i), 0, 0);
-    glEnd();
-    const std::vector<Call> calls = take();
+    const std::vector<Call> calls = drawQuad();
     EXPECT_TRUE(named(calls, "drawArrays").empty());
     EXPECT_TRUE(named(calls, "useProgram").empty());
     glClear(GL_COLOR_BUFFER_BIT);  // the rest of GL goes on
@@ -821,7 +817,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "WebGL: the fragment shader does not compile: no log"},
         ShaderCase{"programDoesNotLink", R"({"failLink": true, "log": "Varyings do not match\n"})",
                    "WebGL: the shaders do not link: Varyings do not match"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kByName);
 
 TEST_F(Gl11, BuildsItsProgramWithoutAWord) {
     EXPECT_TRUE(reported.empty());
