@@ -12,7 +12,21 @@ namespace gl11_detail {
 Context* current = nullptr;
 
 namespace {
+
 std::map<std::intptr_t, std::unique_ptr<Context>> contexts;
+
+// GL_TEXTURE_2D is the adapter's: its shader samples or not. The rest is WebGL's.
+void setCapability(GLenum cap, bool on) {
+    if (current == nullptr) return;
+    if (cap == GL_TEXTURE_2D) {
+        current->textures.enabled = on;
+    } else if (on) {
+        ::glEnable(cap);
+    } else {
+        ::glDisable(cap);
+    }
+}
+
 }  // namespace
 
 }  // namespace gl11_detail
@@ -60,23 +74,12 @@ void glDepthFunc(GLenum func) {
     if (current != nullptr) ::glDepthFunc(func);
 }
 
-// GL_TEXTURE_2D is the adapter's: its shader samples or not. The rest is WebGL's.
 void glEnable(GLenum cap) {
-    if (current == nullptr) return;
-    if (cap == GL_TEXTURE_2D) {
-        current->textures.enabled = true;
-    } else {
-        ::glEnable(cap);
-    }
+    gl11_detail::setCapability(cap, true);
 }
 
 void glDisable(GLenum cap) {
-    if (current == nullptr) return;
-    if (cap == GL_TEXTURE_2D) {
-        current->textures.enabled = false;
-    } else {
-        ::glDisable(cap);
-    }
+    gl11_detail::setCapability(cap, false);
 }
 
 void glHint(GLenum target, GLenum mode) {
