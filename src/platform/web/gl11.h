@@ -1,6 +1,8 @@
-// The part of GL 1.1 and GLU the program draws with, implemented on WebGL 2 (gl11.cpp):
-// immediate-mode quads, the two matrix stacks, the polygon mode, textures in the program's
-// formats (3 or 4 components, BGR and BGRA rows at any unpack alignment) and GLU's mipmaps.
+// The part of GL 1.1 and GLU the program draws with, implemented on WebGL 2: immediate-mode
+// quads, the two matrix stacks, the polygon mode, textures in the program's formats (3 or 4
+// components, BGR and BGRA rows at any unpack alignment) and GLU's mipmaps. gl11/ holds it, a
+// file for each concern: state.cpp (contexts, errors, queries), matrices.cpp, immediate.cpp
+// (glBegin/glEnd to buffers, the near plane, the polygon mode), textures.cpp, shaders.cpp.
 // WebGL has no fixed-function pipeline, and Emscripten's emulation of one garbles a normal
 // given once per face, ignores the polygon mode and refuses these formats, so the page carries
 // its own.

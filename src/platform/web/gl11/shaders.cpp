@@ -1,0 +1,114 @@
+// The one program the adapter draws with: the bound texture modulated by the current colour
+// (white: the program sets no colour), as GL's default texture environment does. Its vertices
+// come in clip space, so the vertex shader passes them on. A shader or program that does not
+// build is said in one line, with WebGL's log, and nothing is drawn with it: the page shows why
+// it stays empty instead of drawing with a broken program.
+#include "platform/web/gl11/shaders.h"
+
+#include <cstddef>
+#include <string>
+
+#include "platform/report.h"
+
+namespace platform::web::gl11_detail {
+namespace {
+
+const char* const kVertexShader = R"(#version 300 es
+in vec4 position;
+in vec2 texCoord;
+out vec2 uv;
+void main() {
+    gl_Position = position;
+    uv = texCoord;
+})";
+
+const char* const kFragmentShader = R"(#version 300 es
+precision highp float;
+in vec2 uv;
+uniform sampler2D image;
+uniform bool textured;
+out vec4 colour;
+void main() {
+    colour = textured ? texture(image, uv) : vec4(1.0);
+})";
+
+// A shader's or program's log on one line: WebGL's has a line per fault.
+template <typename GetIv, typename GetLog>
+std::string logOf(GLuint object, GetIv getIv, GetLog getLog) {
+    GLint length = 0;
+    getIv(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    GLsizei written = 0;
+    if (length > 0) getLog(object, length, &written, log.data());
+    log.resize(static_cast<std::size_t>(written > 0 ? written : 0));
+    std::string line;
+    for (char ch : log) {
+        if (ch == '\n' || ch == '\r') {
+            if (!line.empty() && line.back() != ' ') line += "; ";
+        } else if (ch != '\0') {
+            line += ch;
+        }
+    }
+    while (!line.empty() && (line.back() == ' ' || line.back() == ';')) line.pop_back();
+    return line.empty() ? "no log" : line;
+}
+
+// The shader compiled, or 0 after the line that says why.
+GLuint compile(GLenum kind, const char* source) {
+    const GLuint shader = ::glCreateShader(kind);
+    ::glShaderSource(shader, 1, &source, nullptr);
+    ::glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    ::glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled == GL_TRUE) return shader;
+    report("WebGL",
+           std::string(kind == GL_VERTEX_SHADER ? "the vertex" : "the fragment") +
+               " shader does not compile: " + logOf(shader, ::glGetShaderiv, ::glGetShaderInfoLog));
+    ::glDeleteShader(shader);
+    return 0;
+}
+
+// The program linked from the two shaders, or 0 after the line that says why.
+GLuint link(GLuint vs, GLuint fs) {
+    const GLuint program = ::glCreateProgram();
+    ::glAttachShader(program, vs);
+    ::glAttachShader(program, fs);
+    ::glBindAttribLocation(program, 0, "position");
+    ::glBindAttribLocation(program, 1, "texCoord");
+    ::glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    ::glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == GL_TRUE) return program;
+    report("WebGL",
+           "the shaders do not link: " + logOf(program, ::glGetProgramiv, ::glGetProgramInfoLog));
+    ::glDeleteProgram(program);
+    return 0;
+}
+
+}  // namespace
+
+Program buildProgram() {
+    Program p;
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    const GLuint fs = vs != 0 ? compile(GL_FRAGMENT_SHADER, kFragmentShader) : 0;
+    if (vs != 0 && fs != 0) p.program = link(vs, fs);
+    ::glDeleteShader(vs);  // 0 is ignored; a linked program keeps its shaders
+    ::glDeleteShader(fs);
+    if (p.program == 0) return p;
+    p.texturedAt = ::glGetUniformLocation(p.program, "textured");
+    ::glGenVertexArrays(1, &p.vertexArray);
+    ::glBindVertexArray(p.vertexArray);
+    ::glGenBuffers(1, &p.buffer);
+    ::glBindBuffer(GL_ARRAY_BUFFER, p.buffer);
+    ::glEnableVertexAttribArray(0);
+    ::glEnableVertexAttribArray(1);
+    const GLsizei stride = sizeof(ClipVertex);
+    ::glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+    ::glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(ClipVertex, s)));
+    ::glUseProgram(p.program);
+    ::glUniform1i(::glGetUniformLocation(p.program, "image"), 0);
+    return p;
+}
+
+}  // namespace platform::web::gl11_detail
