@@ -125,11 +125,9 @@ void installToolkit(Toolkit* tk);
 bool startPlatform();
 
 // The separator of the program folder's paths: the program composes its image paths with it.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
+// Defined by the host file the layer builds with ('/' in posix/host.cpp, '\\' in
+// windows/host.cpp).
+extern const char kPathSeparator;
 
 // toolkit().endProcess(status), for callers that the compiler must know never return (it does
 // not take [[noreturn]] on a virtual call).
