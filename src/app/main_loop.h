@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "scene/scene.h"  // elapsedTime, the frame time this loop defines and updates
+
 namespace mVermicor {
 
 // Asks the start-up question, runs the frame loop and ends the process; never returns.
@@ -12,10 +14,10 @@ namespace mVermicor {
 std::int32_t smoothElapsedTime(std::int32_t last, std::uint32_t now, std::uint32_t start);
 
 extern std::int32_t startTime;        // the tick counter right after the start-up question
-extern std::int32_t elapsedTime;      // smoothed milliseconds since then; 0 for the first frame
 extern std::int32_t lastElapsedTime;  // elapsedTime before its latest update
 
-// The values above as at process start (tests run many programs in one process).
+// startTime, elapsedTime and lastElapsedTime as at process start (tests run many programs in
+// one process).
 void resetMainLoop();
 
 }  // namespace mVermicor

@@ -1,6 +1,7 @@
 // Opening the program's files by a UTF-8 path. On Windows the ANSI file functions cannot open a
-// path outside the user's code page (a folder named in Cyrillic or CJK), so there the path goes
-// to the wide API; elsewhere it is passed as it is.
+// path outside the user's code page, so there the path goes to the wide API; elsewhere it is
+// passed as it is. Defined by the host file the layer builds with (posix/host.cpp,
+// windows/host.cpp).
 #pragma once
 
 #include <cstdio>

@@ -2,7 +2,8 @@
 // event delivery, modal message boxes, the end of the process and the program's folder.
 // Every event handler runs on the program's one thread, and only inside a call the program makes
 // (doEvents, show, maximize, close). Implementations: sdl/ (SDL2, Linux), windows/ (the Win32
-// API) and the scripted fake in tests/support; window.h holds what they share.
+// API), web/ (a web page) and the scripted fake in tests/support; window.h holds what the
+// layers share.
 #pragma once
 
 #include <cstdint>
@@ -120,16 +121,14 @@ inline constexpr std::string_view kAppTitle = "Vermicor";
 Toolkit& toolkit();
 void installToolkit(Toolkit* tk);
 
-// Starts the platform this program is built with (SDL2 on Linux, the Win32 API on Windows) and
-// installs it for the process. False, with one line on stderr, when it cannot.
+// Starts the platform this program is built with (SDL2 on Linux, the Win32 API on Windows, the
+// page in a browser) and installs it for the process. False, with one line on stderr, when it cannot.
 bool startPlatform();
 
 // The separator of the program folder's paths: the program composes its image paths with it.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
+// Defined by the host file the layer builds with ('/' in posix/host.cpp, '\\' in
+// windows/host.cpp).
+extern const char kPathSeparator;
 
 // toolkit().endProcess(status), for callers that the compiler must know never return (it does
 // not take [[noreturn]] on a virtual call).

@@ -7,9 +7,39 @@ int scaleToDpi(int pixelsAt96, int dpi) {
     return (pixelsAt96 * dpi + 48) / 96;
 }
 
-bool servesOpenGlFormat(const PIXELFORMATDESCRIPTOR& pfd) {
-    const std::uint32_t needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
-    return (pfd.dwFlags & needed) == needed && pfd.iPixelType == PFD_TYPE_RGBA;
+void WindowRegistry::add(WindowBase* w) {
+    windows_[w->id()] = w;
+}
+
+WindowBase* WindowRegistry::find(std::int32_t id) const {
+    auto it = windows_.find(id);
+    return it == windows_.end() || it->second->closed() ? nullptr : it->second;
+}
+
+std::vector<WindowBase*> WindowRegistry::open() const {
+    std::vector<WindowBase*> list;
+    for (const auto& [id, w] : windows_) {
+        if (!w->closed()) list.push_back(w);
+    }
+    return list;
+}
+
+WindowBase::WindowBase(Form& form, WindowRegistry& windows)
+    : form_(form), windows_(windows), id_(windows.newHandle()) {
+    windows_.add(this);
+}
+
+void WindowBase::maximize() {
+    maximized_ = true;
+    if (closed_) return;
+    maximizeNative();
+    checkResize();
+}
+
+void WindowBase::show() {
+    if (closed_ || !showNative()) return;
+    shown_ = true;
+    checkResize();
 }
 
 void WindowBase::close() {
@@ -26,6 +56,7 @@ void WindowBase::destroy() {
     if (closed_) return;
     closed_ = true;
     destroyNative();
+    windows_.forget(id_);
 }
 
 void WindowBase::checkResize() {

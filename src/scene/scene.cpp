@@ -7,9 +7,6 @@
 #include <memory>
 #include <string>
 
-// The one arrow upwards: the frame time `elapsedTime` is the module's shared value that the
-// frame loop owns and every drawScene reads once (it is not an argument of drawScene).
-#include "app/main_loop.h"
 #include "platform/gl.h"
 #include "platform/toolkit.h"
 #include "scene/geometry.h"
@@ -30,7 +27,7 @@ constexpr double kPi = 3.14159265358979;  // the demo's own constant, not M_PI
 
 std::string imagePath(const char* name) {
     // The program's folder + "\Data\" + "images\<name>", with the platform's separator.
-    constexpr char sep = platform::kPathSeparator;
+    const char sep = platform::kPathSeparator;
     return platform::toolkit().appPath() + sep + "Data" + sep + "images" + sep + name;
 }
 

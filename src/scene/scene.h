@@ -4,8 +4,15 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace mVermicor {
+
+// The frame time every drawScene reads once: smoothed milliseconds since start-up, 0 for the
+// first frame. A module-level value of the frame loop, which defines and updates it
+// (app/main_loop.cpp); declared here, with what the scene takes, so that the scene needs
+// nothing above it.
+extern std::int32_t elapsedTime;
 
 // Sets the render state of a new context, loads the two images and resets the rings' radius
 // and texture shift.

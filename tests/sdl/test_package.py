@@ -89,7 +89,8 @@ class DebianPackage(unittest.TestCase):
         lint = subprocess.run(["lintian", "--fail-on", "error", self.deb], capture_output=True,
                               text=True)
         self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
-        packaging = os.path.join(os.path.dirname(__file__), "..", "..", "packaging")
+        packaging = os.path.join(os.path.dirname(__file__), "..", "..", "src", "platform", "sdl",
+                                 "packaging")
         entry = os.path.join(packaging, "vermicor.desktop")
         valid = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
         self.assertEqual(valid.returncode, 0, valid.stdout + valid.stderr)

@@ -9,7 +9,7 @@
 //   is switched: that form goes exclusive fullscreen at the mode. Asking for the desktop mode
 //   leaves fullscreen again. An X server runs one colour depth, so the depth is matched to the
 //   closest offered.
-// - The cursor display count is kept here; SDL's cursor is only on or off.
+// - SDL's cursor is only on or off; the display count is kept above it (platform/services.h).
 // - Every end of the process restores the desktop mode (see display_guard.h).
 #pragma once
 
@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/services.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
 #include "platform/window.h"
@@ -40,12 +41,9 @@ std::string waylandDisplay();
 
 class SdlWindow final : public WindowBase {
 public:
-    SdlWindow(SdlPlatform& owner, Form& form, FormDesign design, std::int32_t id)
-        : WindowBase(form, id), platform_(owner), design_(std::move(design)) {}
+    SdlWindow(SdlPlatform& owner, Form& form, FormDesign design);
     ~SdlWindow() override { destroy(); }
 
-    void maximize() override;
-    void show() override;
     void setFocus() override {
         if (window_ != nullptr) SDL_SetWindowInputFocus(window_);
     }
@@ -53,7 +51,8 @@ public:
     // Creates the SDL window; `gl` asks for a GL-capable one. False, with a line on stderr,
     // when SDL cannot make it or cannot take it to the switched display mode.
     bool create(bool gl);
-    bool hasGl() const {
+    // The pixel format is set once the window is made GL-capable.
+    bool hasFormat() const {
         return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL);
     }
     SDL_Window* sdlWindow() const { return window_; }
@@ -68,15 +67,16 @@ public:
 
 private:
     Size clientSize() const override;
+    bool showNative() override;
+    void maximizeNative() override;
     void destroyNative() override;
 
     SdlPlatform& platform_;
     FormDesign design_;
     SDL_Window* window_ = nullptr;
-    bool maximized_ = false;
 };
 
-class SdlPlatform final : public Toolkit, public Win32 {
+class SdlPlatform final : public ServicesBase<SdlWindow> {
 public:
     // ---- toolkit (sdl_window.cpp)
     std::unique_ptr<NativeWindow> createWindow(Form& owner, const FormDesign& design) override;
@@ -86,22 +86,12 @@ public:
     [[noreturn]] void endProcess(int status) override;
     std::string appPath() override;
 
-    // ---- Win32 services (sdl_services.cpp)
+    // ---- Win32 services (sdl_services.cpp), beside those of ServicesBase
     std::uint32_t GetTickCount() override;
-    bool SwapBuffers(HDC dc) override;
-    std::int32_t ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR& pfd) override;
-    bool SetPixelFormat(HDC dc, std::int32_t index, const PIXELFORMATDESCRIPTOR& pfd) override;
     HGLRC wglCreateContext(HDC dc) override;
     bool wglMakeCurrent(HDC dc, HGLRC rc) override;
     bool wglDeleteContext(HGLRC rc) override;
-    bool SetForegroundWindow(HWND wnd) override;
-    HDC CreateICA(const char* driver, const char* device, const char* output,
-                  const DEVMODEA* init) override;
-    std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) override;
-    bool DeleteDC(HDC dc) override;
-    bool EnumDisplaySettingsA(const char* device, std::uint32_t modeNum, DEVMODEA& mode) override;
     std::int32_t ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint32_t flags) override;
-    std::int32_t ShowCursor(bool show) override;
 
     // ---- shared with the windows (sdl_window.cpp)
     // Destroys a closed form's SDL window (on Wayland later: see sdl_window.cpp).
@@ -112,7 +102,6 @@ public:
     void checkConnection();
     // The Wayland connection SDL draws through, read from the first window made on it.
     void noteConnection(SDL_Window* window);
-    void forget(std::int32_t id) { windows_.forget(id); }
     // The dots per inch the design size is scaled to: the desktop's scaling setting on X11
     // (Xft.dpi), 96 on Wayland, where the compositor scales logical units itself.
     int designDpi() const { return designDpi_; }
@@ -125,16 +114,21 @@ public:
     void restoreDisplay();
 
 private:
+    // ---- ServicesBase in SDL (sdl_services.cpp)
+    bool setFormat(SdlWindow& w, const PIXELFORMATDESCRIPTOR& pfd) override;
+    bool present(SdlWindow& w) override;
+    bool raise(SdlWindow& w) override;
+    bool desktopMode(DisplayMode& m) override;
+    bool displayMode(std::uint32_t index, DisplayMode& m) override;
+    void showCursor(bool visible) override;
+
     SdlWindow* findSdl(std::uint32_t sdlId);
     SdlWindow* keyTarget(std::uint32_t sdlId);
     void dispatch(const SDL_Event& e);
     void closeAll();
     [[noreturn]] void endSession();
 
-    WindowTable<SdlWindow> windows_;
     std::map<std::int32_t, SDL_GLContext> contexts_;
-    std::int32_t nextHandle_ = 1;
-    CursorCount cursor_;
     bool switched_ = false;
     SDL_DisplayMode target_{};
     bool deferDestroy_ = false;

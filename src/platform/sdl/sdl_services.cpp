@@ -1,5 +1,5 @@
 // The SDL layer's Win32 services: the tick counter, pixel formats and GL contexts, the desktop
-// and display modes, and the cursor's display count.
+// and display modes, and the cursor.
 #include <algorithm>
 #include <cstdlib>
 
@@ -7,30 +7,20 @@
 #include "platform/sdl/sdl_internal.h"
 
 namespace platform::sdl {
-namespace {
-constexpr std::int32_t kInfoContext = 0x7FFF0001;  // the one information context handed out
-}  // namespace
 
 std::uint32_t SdlPlatform::GetTickCount() {
     return SDL_GetTicks();
 }
 
-bool SdlPlatform::SwapBuffers(HDC dc) {
-    SdlWindow* w = windows_.find(dc.value);
-    if (w == nullptr || !w->hasGl()) return false;
-    SDL_GL_SwapWindow(w->sdlWindow());
+bool SdlPlatform::present(SdlWindow& w) {
+    SDL_GL_SwapWindow(w.sdlWindow());
     return true;
 }
 
-std::int32_t SdlPlatform::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR& pfd) {
-    if (windows_.find(dc.value) == nullptr) return 0;
-    if (!servesOpenGlFormat(pfd)) return 0;
-    return 1;  // one format: the request as SDL's GL attributes express it
-}
-
-bool SdlPlatform::SetPixelFormat(HDC dc, std::int32_t index, const PIXELFORMATDESCRIPTOR& pfd) {
-    SdlWindow* w = windows_.find(dc.value);
-    if (w == nullptr || index != 1 || w->sdlWindow() != nullptr) return false;
+// The window's visual follows the format, so an SDL window made already (shown before its
+// format was set) cannot take one.
+bool SdlPlatform::setFormat(SdlWindow& w, const PIXELFORMATDESCRIPTOR& pfd) {
+    if (w.sdlWindow() != nullptr) return false;
     const int bits = pfd.cColorBits;
     const int red = bits >= 24 ? 8 : bits >= 15 ? 5 : bits / 3;
     const int green = bits >= 24 ? 8 : bits >= 16 ? 6 : bits / 3;
@@ -42,16 +32,16 @@ bool SdlPlatform::SetPixelFormat(HDC dc, std::int32_t index, const PIXELFORMATDE
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, pfd.cAlphaBits);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, pfd.cDepthBits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, pfd.cStencilBits);
-    return w->create(true);
+    return w.create(true);
 }
 
 HGLRC SdlPlatform::wglCreateContext(HDC dc) {
     SdlWindow* w = windows_.find(dc.value);
-    if (w == nullptr || !w->hasGl()) return {};
+    if (w == nullptr || !w->hasFormat()) return {};
     SDL_GLContext ctx = SDL_GL_CreateContext(w->sdlWindow());
     if (ctx == nullptr) return {};
     SDL_GL_MakeCurrent(nullptr, nullptr);  // a new context is not current
-    const std::int32_t id = nextHandle_++;
+    const std::int32_t id = windows_.newHandle();
     contexts_[id] = ctx;
     return HGLRC{id};
 }
@@ -60,7 +50,7 @@ bool SdlPlatform::wglMakeCurrent(HDC dc, HGLRC rc) {
     if (!dc && !rc) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
     SdlWindow* w = windows_.find(dc.value);
     auto ctx = contexts_.find(rc.value);
-    if (w == nullptr || !w->hasGl() || ctx == contexts_.end()) return false;
+    if (w == nullptr || !w->hasFormat() || ctx == contexts_.end()) return false;
     return SDL_GL_MakeCurrent(w->sdlWindow(), ctx->second) == 0;
 }
 
@@ -72,46 +62,32 @@ bool SdlPlatform::wglDeleteContext(HGLRC rc) {
     return true;
 }
 
-bool SdlPlatform::SetForegroundWindow(HWND wnd) {
-    SdlWindow* w = windows_.find(wnd.value);
-    if (w == nullptr || w->sdlWindow() == nullptr) return false;
-    SDL_RaiseWindow(w->sdlWindow());
+bool SdlPlatform::raise(SdlWindow& w) {
+    if (w.sdlWindow() == nullptr) return false;
+    SDL_RaiseWindow(w.sdlWindow());
     return true;
 }
 
-HDC SdlPlatform::CreateICA(const char*, const char*, const char*, const DEVMODEA*) {
-    return HDC{kInfoContext};
+namespace {
+DisplayMode fromSdl(const SDL_DisplayMode& m) {
+    return {m.w, m.h, static_cast<int>(SDL_BITSPERPIXEL(m.format)), m.refresh_rate};
+}
+}  // namespace
+
+bool SdlPlatform::desktopMode(DisplayMode& m) {
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return false;
+    m = fromSdl(desktop);
+    return true;
 }
 
-std::int32_t SdlPlatform::GetDeviceCaps(HDC dc, std::int32_t index) {
+bool SdlPlatform::displayMode(std::uint32_t index, DisplayMode& m) {
     SDL_DisplayMode mode{};
-    if (dc.value != kInfoContext || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
-    switch (index) {
-        case HORZRES: return mode.w;
-        case VERTRES: return mode.h;
-        case BITSPIXEL: return static_cast<std::int32_t>(SDL_BITSPERPIXEL(mode.format));
-        case VREFRESH: return mode.refresh_rate;
-        default: return 0;
-    }
-}
-
-bool SdlPlatform::DeleteDC(HDC dc) {
-    return dc.value == kInfoContext;
-}
-
-bool SdlPlatform::EnumDisplaySettingsA(const char*, std::uint32_t modeNum, DEVMODEA& mode) {
-    SDL_DisplayMode m{};
-    if (modeNum >= static_cast<std::uint32_t>(std::max(0, SDL_GetNumDisplayModes(0))) ||
-        SDL_GetDisplayMode(0, static_cast<int>(modeNum), &m) != 0) {
+    if (index >= static_cast<std::uint32_t>(std::max(0, SDL_GetNumDisplayModes(0))) ||
+        SDL_GetDisplayMode(0, static_cast<int>(index), &mode) != 0) {
         return false;
     }
-    mode.dmSize = sizeof(DEVMODEA);
-    mode.dmDriverExtra = 0;
-    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
-    mode.dmBitsPerPel = SDL_BITSPERPIXEL(m.format);
-    mode.dmPelsWidth = static_cast<std::uint32_t>(m.w);
-    mode.dmPelsHeight = static_cast<std::uint32_t>(m.h);
-    mode.dmDisplayFrequency = static_cast<std::uint32_t>(m.refresh_rate);
+    m = fromSdl(mode);
     return true;
 }
 
@@ -145,11 +121,8 @@ std::int32_t SdlPlatform::ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint
     return DISP_CHANGE_SUCCESSFUL;
 }
 
-std::int32_t SdlPlatform::ShowCursor(bool show) {
-    bool crossed = false;
-    const std::int32_t count = cursor_.step(show, crossed);
-    if (crossed) SDL_ShowCursor(count >= 0 ? SDL_ENABLE : SDL_DISABLE);
-    return count;
+void SdlPlatform::showCursor(bool visible) {
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void SdlPlatform::restoreDisplay() {

@@ -16,6 +16,9 @@ namespace platform::sdl {
 
 // ---- SdlWindow
 
+SdlWindow::SdlWindow(SdlPlatform& owner, Form& form, FormDesign design)
+    : WindowBase(form, owner.windows()), platform_(owner), design_(std::move(design)) {}
+
 WindowBase::Size SdlWindow::clientSize() const {
     if (window_ == nullptr) return {design_.clientWidth, design_.clientHeight};
     int w = 0, h = 0;
@@ -43,7 +46,7 @@ bool SdlWindow::create(bool gl) {
         return false;
     }
     platform_.noteConnection(window_);
-    if (maximized_ && !applyMaximized()) {
+    if (maximized() && !applyMaximized()) {
         report("display mode", SDL_GetError());
         return false;
     }
@@ -66,32 +69,25 @@ void SdlWindow::leaveFullscreen() {
     }
 }
 
-void SdlWindow::maximize() {
-    maximized_ = true;
-    if (window_ == nullptr) return;  // applied when the window is created
-    applyMaximized();
-    if (shown()) checkResize();
+void SdlWindow::maximizeNative() {
+    if (window_ != nullptr) applyMaximized();  // else applied when the window is created
 }
 
-void SdlWindow::show() {
-    if (closed() || (window_ == nullptr && !create(false))) return;
+bool SdlWindow::showNative() {
+    if (window_ == nullptr && !create(false)) return false;
     SDL_ShowWindow(window_);
-    markShown();
-    checkResize();
+    return true;
 }
 
 void SdlWindow::destroyNative() {
     if (window_ != nullptr) platform_.retire(window_);
     window_ = nullptr;
-    platform_.forget(id());
 }
 
 // ---- SdlPlatform: the toolkit
 
 std::unique_ptr<NativeWindow> SdlPlatform::createWindow(Form& owner, const FormDesign& design) {
-    auto w = std::make_unique<SdlWindow>(*this, owner, design, nextHandle_++);
-    windows_.add(w.get());
-    return w;
+    return std::make_unique<SdlWindow>(*this, owner, design);
 }
 
 void SdlPlatform::doEvents() {

@@ -10,7 +10,8 @@
 // - Maximizing a hidden form records the state; the form is shown maximized.
 // - The window's client area is 312 x 213 pixels at 96 dpi, scaled by the display's dpi; the
 //   manifest (vermicor.manifest) makes the process DPI-aware, so that dpi is the real one.
-// - Paths are UTF-16 at the API and UTF-8 in the program (appPath, platform/files.h).
+// - Paths are UTF-16 at the API and UTF-8 in the program (appPath here, openForReading in
+//   host.cpp).
 // - Started from a console, the program writes its lines there (attachConsole).
 //
 // Windows is said to put back a temporary (CDS_FULLSCREEN) display mode when the process ends;
@@ -42,11 +43,9 @@ constexpr const char* kWindowClass = "VermicorForm";
 
 class WindowsWindow final : public WindowBase {
 public:
-    WindowsWindow(WindowsPlatform& owner, Form& form, const FormDesign& design, std::int32_t id);
+    WindowsWindow(WindowsPlatform& owner, Form& form, const FormDesign& design);
     ~WindowsWindow() override { destroy(); }
 
-    void maximize() override;
-    void show() override;
     void setFocus() override {
         if (hwnd_ != nullptr) ::SetFocus(hwnd_);
     }
@@ -58,22 +57,52 @@ public:
 
 private:
     Size clientSize() const override;
+    bool showNative() override;
+    void maximizeNative() override;
     void destroyNative() override;
 
     WindowsPlatform& platform_;
     ::HWND hwnd_ = nullptr;
     ::HDC hdc_ = nullptr;
-    bool maximized_ = false;
     bool closeRequested_ = false;
+};
+
+// Real handles of one kind by the small numbers the program holds, numbered with the windows.
+template <class Real>
+class Handles {
+public:
+    explicit Handles(WindowRegistry& numbering) : numbering_(numbering) {}
+    // The number for `real`; 0 when `real` is none (a failed call).
+    std::int32_t add(Real real) {
+        if (real == nullptr) return 0;
+        const std::int32_t id = numbering_.newHandle();
+        reals_[id] = real;
+        return id;
+    }
+    Real find(std::int32_t id) const {
+        auto it = reals_.find(id);
+        return it == reals_.end() ? nullptr : it->second;
+    }
+    // Frees the real handle with `free` and forgets its number: what `free` answers, or false
+    // when `id` names none.
+    bool remove(std::int32_t id, BOOL(WINAPI* free)(Real)) {
+        auto it = reals_.find(id);
+        if (it == reals_.end()) return false;
+        const bool ok = free(it->second) != FALSE;
+        reals_.erase(it);
+        return ok;
+    }
+
+private:
+    WindowRegistry& numbering_;
+    std::map<std::int32_t, Real> reals_;
 };
 
 class WindowsPlatform final : public Toolkit, public Win32 {
 public:
     // ---- toolkit
     std::unique_ptr<NativeWindow> createWindow(Form& owner, const FormDesign& design) override {
-        auto w = std::make_unique<WindowsWindow>(*this, owner, design, nextHandle_++);
-        windows_.add(w.get());
-        return w;
+        return std::make_unique<WindowsWindow>(*this, owner, design);
     }
 
     void doEvents() override {
@@ -151,28 +180,18 @@ public:
 
     platform::HGLRC wglCreateContext(platform::HDC dc) override {
         WindowsWindow* w = find(dc.value);
-        if (w == nullptr) return {};
-        const ::HGLRC rc = ::wglCreateContext(w->hdc());
-        if (rc == nullptr) return {};
-        const std::int32_t id = nextHandle_++;
-        contexts_[id] = rc;
-        return platform::HGLRC{id};
+        return platform::HGLRC{w != nullptr ? contexts_.add(::wglCreateContext(w->hdc())) : 0};
     }
 
     bool wglMakeCurrent(platform::HDC dc, platform::HGLRC rc) override {
         if (!dc && !rc) return ::wglMakeCurrent(nullptr, nullptr) != FALSE;
         WindowsWindow* w = find(dc.value);
-        auto ctx = contexts_.find(rc.value);
-        if (w == nullptr || ctx == contexts_.end()) return false;
-        return ::wglMakeCurrent(w->hdc(), ctx->second) != FALSE;
+        const ::HGLRC real = contexts_.find(rc.value);
+        return w != nullptr && real != nullptr && ::wglMakeCurrent(w->hdc(), real) != FALSE;
     }
 
     bool wglDeleteContext(platform::HGLRC rc) override {
-        auto ctx = contexts_.find(rc.value);
-        if (ctx == contexts_.end()) return false;
-        const bool ok = ::wglDeleteContext(ctx->second) != FALSE;
-        contexts_.erase(ctx);
-        return ok;
+        return contexts_.remove(rc.value, ::wglDeleteContext);
     }
 
     bool SetForegroundWindow(platform::HWND wnd) override {
@@ -183,28 +202,18 @@ public:
     platform::HDC CreateICA(const char* driver, const char* device, const char* output,
                             const DEVMODEA* init) override {
         if (init != nullptr) return {};  // the program never passes one
-        const ::HDC ic = ::CreateICA(driver, device != nullptr && *device != 0 ? device : nullptr,
-                                     output != nullptr && *output != 0 ? output : nullptr, nullptr);
-        if (ic == nullptr) return {};
-        const std::int32_t id = nextHandle_++;
-        infoContexts_[id] = ic;
-        return platform::HDC{id};
+        return platform::HDC{infoContexts_.add(
+            ::CreateICA(driver, device != nullptr && *device != 0 ? device : nullptr,
+                        output != nullptr && *output != 0 ? output : nullptr, nullptr))};
     }
 
     std::int32_t GetDeviceCaps(platform::HDC dc, std::int32_t index) override {
-        auto ic = infoContexts_.find(dc.value);
-        if (ic != infoContexts_.end()) return ::GetDeviceCaps(ic->second, index);
+        if (const ::HDC ic = infoContexts_.find(dc.value)) return ::GetDeviceCaps(ic, index);
         WindowsWindow* w = find(dc.value);
         return w != nullptr ? ::GetDeviceCaps(w->hdc(), index) : 0;
     }
 
-    bool DeleteDC(platform::HDC dc) override {
-        auto ic = infoContexts_.find(dc.value);
-        if (ic == infoContexts_.end()) return false;
-        const bool ok = ::DeleteDC(ic->second) != FALSE;
-        infoContexts_.erase(ic);
-        return ok;
-    }
+    bool DeleteDC(platform::HDC dc) override { return infoContexts_.remove(dc.value, ::DeleteDC); }
 
     bool EnumDisplaySettingsA(const char* device, std::uint32_t modeNum, DEVMODEA& mode) override {
         ::DEVMODEA real{};
@@ -212,12 +221,7 @@ public:
         if (::EnumDisplaySettingsA(device, modeNum, &real) == FALSE) return false;
         mode.dmSize = real.dmSize;
         mode.dmDriverExtra = real.dmDriverExtra;
-        mode.dmFields = real.dmFields;
-        mode.dmBitsPerPel = real.dmBitsPerPel;
-        mode.dmPelsWidth = real.dmPelsWidth;
-        mode.dmPelsHeight = real.dmPelsHeight;
-        mode.dmDisplayFlags = real.dmDisplayFlags;
-        mode.dmDisplayFrequency = real.dmDisplayFrequency;
+        copyMode(real, mode);
         return true;
     }
 
@@ -227,12 +231,7 @@ public:
         // zero, which the mode change ignores unless dmFields names them.
         ::DEVMODEA real{};
         real.dmSize = sizeof real;
-        real.dmFields = mode->dmFields;
-        real.dmBitsPerPel = mode->dmBitsPerPel;
-        real.dmPelsWidth = mode->dmPelsWidth;
-        real.dmPelsHeight = mode->dmPelsHeight;
-        real.dmDisplayFlags = mode->dmDisplayFlags;
-        real.dmDisplayFrequency = mode->dmDisplayFrequency;
+        copyMode(*mode, real);
         return ::ChangeDisplaySettingsA(&real, flags);
     }
 
@@ -240,9 +239,21 @@ public:
 
     // ---- shared with the windows
     bool delivering() const { return delivering_ > 0; }
-    void forget(std::int32_t id) { windows_.forget(id); }
+    WindowTable<WindowsWindow>& windows() { return windows_; }
 
 private:
+    // The mode's fields, which the program's record and the real one both have, from one to the
+    // other.
+    template <class From, class To>
+    static void copyMode(const From& from, To& to) {
+        to.dmFields = from.dmFields;
+        to.dmBitsPerPel = from.dmBitsPerPel;
+        to.dmPelsWidth = from.dmPelsWidth;
+        to.dmPelsHeight = from.dmPelsHeight;
+        to.dmDisplayFlags = from.dmDisplayFlags;
+        to.dmDisplayFrequency = from.dmDisplayFrequency;
+    }
+
     static ::PIXELFORMATDESCRIPTOR toReal(const PIXELFORMATDESCRIPTOR& p) {
         ::PIXELFORMATDESCRIPTOR r{};
         r.nSize = sizeof r;
@@ -277,9 +288,8 @@ private:
     WindowsWindow* find(std::int32_t id) { return windows_.find(id); }
 
     WindowTable<WindowsWindow> windows_;
-    std::map<std::int32_t, ::HGLRC> contexts_;
-    std::map<std::int32_t, ::HDC> infoContexts_;
-    std::int32_t nextHandle_ = 1;
+    Handles<::HGLRC> contexts_{windows_};
+    Handles<::HDC> infoContexts_{windows_};
     int delivering_ = 0;
 };
 
@@ -296,9 +306,8 @@ std::int16_t modifierState() {
 
 // ---- WindowsWindow
 
-WindowsWindow::WindowsWindow(WindowsPlatform& owner, Form& form, const FormDesign& design,
-                             std::int32_t id)
-    : WindowBase(form, id), platform_(owner) {
+WindowsWindow::WindowsWindow(WindowsPlatform& owner, Form& form, const FormDesign& design)
+    : WindowBase(form, owner.windows()), platform_(owner) {
     // The design size is in pixels at 96 dpi; other displays scale it as twips do.
     const ::HDC screen = ::GetDC(nullptr);
     const int dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96;
@@ -327,16 +336,13 @@ WindowBase::Size WindowsWindow::clientSize() const {
     return {r.right - r.left, r.bottom - r.top};
 }
 
-void WindowsWindow::maximize() {
-    maximized_ = true;
-    if (!shown() || hwnd_ == nullptr) return;  // shown maximized
-    ::ShowWindow(hwnd_, SW_MAXIMIZE);
-    checkResize();
+void WindowsWindow::maximizeNative() {
+    if (shown() && hwnd_ != nullptr) ::ShowWindow(hwnd_, SW_MAXIMIZE);  // else shown maximized
 }
 
-void WindowsWindow::show() {
-    if (closed() || hwnd_ == nullptr) return;
-    if (!shown() && !maximized_) {
+bool WindowsWindow::showNative() {
+    if (hwnd_ == nullptr) return false;
+    if (!shown() && !maximized()) {
         // Centred on the screen the first time.
         RECT r{};
         ::GetWindowRect(hwnd_, &r);
@@ -345,10 +351,9 @@ void WindowsWindow::show() {
                        (::GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    ::ShowWindow(hwnd_, maximized_ ? SW_SHOWMAXIMIZED : SW_SHOW);
+    ::ShowWindow(hwnd_, maximized() ? SW_SHOWMAXIMIZED : SW_SHOW);
     ::UpdateWindow(hwnd_);
-    markShown();
-    checkResize();
+    return true;
 }
 
 void WindowsWindow::destroyNative() {
@@ -359,7 +364,6 @@ void WindowsWindow::destroyNative() {
     }
     hwnd_ = nullptr;
     hdc_ = nullptr;
-    platform_.forget(id());
 }
 
 LRESULT WindowsWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
