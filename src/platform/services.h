@@ -1,11 +1,12 @@
 // What the layers that serve the Win32 services on an API of their own (SDL, the page) share,
-// written once: one GL pixel format, set once on a window; one information context, which reads
-// the desktop mode; the display modes the layer lists; a cursor that is only shown or hidden,
-// whose display count is kept here. The Windows layer passes the services through to the real
-// API instead, and shares only the window (window.h).
+// written once: one GL pixel format, set once on a window; rendering contexts by handle; one
+// information context, which reads the desktop mode; the display modes the layer lists; a cursor
+// that is only shown or hidden, whose display count is kept here. The Windows layer passes the
+// services through to the real API instead, and shares only the window (window.h).
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "platform/toolkit.h"
 #include "platform/win32.h"
@@ -26,8 +27,9 @@ std::int32_t deviceCap(const DisplayMode& m, std::int32_t index);
 // Fills the fields of `record` that EnumDisplaySettingsA gives for `m`, naming all four.
 void describeMode(const DisplayMode& m, DEVMODEA& record);
 
-// `Window` derives from WindowBase and says whether its pixel format is set (hasFormat).
-template <class Window>
+// `Window` derives from WindowBase and says whether its pixel format is set (hasFormat);
+// `Context` is the layer's own handle of a GL context, which converts to false for none.
+template <class Window, class Context>
 class ServicesBase : public Toolkit, public Win32 {
 public:
     std::int32_t ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR& pfd) final {
@@ -41,6 +43,29 @@ public:
     bool SwapBuffers(HDC dc) final {
         Window* w = windows_.find(dc.value);
         return w != nullptr && w->hasFormat() && present(*w);
+    }
+    HGLRC wglCreateContext(HDC dc) final {
+        Window* w = windows_.find(dc.value);
+        if (w == nullptr || !w->hasFormat()) return {};
+        const Context made = createContext(*w);
+        if (!made) return {};
+        const std::int32_t id = windows_.newHandle();
+        contexts_[id] = {made, w->id()};
+        return HGLRC{id};
+    }
+    bool wglMakeCurrent(HDC dc, HGLRC rc) final {
+        if (!dc && !rc) return makeCurrent(nullptr, nullptr);
+        Window* w = windows_.find(dc.value);
+        auto ctx = contexts_.find(rc.value);
+        if (w == nullptr || !w->hasFormat() || ctx == contexts_.end()) return false;
+        return makeCurrent(w, &ctx->second);
+    }
+    bool wglDeleteContext(HGLRC rc) final {
+        auto ctx = contexts_.find(rc.value);
+        if (ctx == contexts_.end()) return false;
+        deleteContext(ctx->second.made);
+        contexts_.erase(ctx);
+        return true;
     }
     bool SetForegroundWindow(HWND wnd) final {
         Window* w = windows_.find(wnd.value);
@@ -73,11 +98,23 @@ public:
     }
 
 protected:
+    // A rendering context: the layer's own, and the window it was made for.
+    struct RenderingContext {
+        Context made{};
+        std::int32_t window = 0;
+    };
+
     // ---- what the layer does in its own API
     // Gives the window `w`, which has no format yet, the one format as `pfd` asks for it.
     virtual bool setFormat(Window& w, const PIXELFORMATDESCRIPTOR& pfd) = 0;
     // Presents what was drawn in `w`, which has its format.
     virtual bool present(Window& w) = 0;
+    // A new context for `w`, which has its format, left not current; none on failure.
+    virtual Context createContext(Window& w) = 0;
+    // Makes `rc` current on `w`; with neither, makes no context current.
+    virtual bool makeCurrent(Window* w, const RenderingContext* rc) = 0;
+    // Deletes the context and its textures, making none current first where it was.
+    virtual void deleteContext(Context c) = 0;
     virtual bool raise(Window& w) = 0;
     // The desktop mode; false when it cannot be read.
     virtual bool desktopMode(DisplayMode& m) = 0;
@@ -90,6 +127,7 @@ protected:
 private:
     static constexpr std::int32_t kInfoContext = 0x7FFF0001;  // the one handed out
 
+    std::map<std::int32_t, RenderingContext> contexts_;
     CursorCount cursor_;
 };
 

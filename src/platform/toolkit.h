@@ -122,7 +122,8 @@ Toolkit& toolkit();
 void installToolkit(Toolkit* tk);
 
 // Starts the platform this program is built with (SDL2 on Linux, the Win32 API on Windows, the
-// page in a browser) and installs it for the process. False, with one line on stderr, when it cannot.
+// page in a browser) and installs it for the process. False, with one line on stderr, when it
+// cannot.
 bool startPlatform();
 
 // The separator of the program folder's paths: the program composes its image paths with it.

@@ -76,7 +76,7 @@ private:
     SDL_Window* window_ = nullptr;
 };
 
-class SdlPlatform final : public ServicesBase<SdlWindow> {
+class SdlPlatform final : public ServicesBase<SdlWindow, SDL_GLContext> {
 public:
     // ---- toolkit (sdl_window.cpp)
     std::unique_ptr<NativeWindow> createWindow(Form& owner, const FormDesign& design) override;
@@ -88,9 +88,6 @@ public:
 
     // ---- Win32 services (sdl_services.cpp), beside those of ServicesBase
     std::uint32_t GetTickCount() override;
-    HGLRC wglCreateContext(HDC dc) override;
-    bool wglMakeCurrent(HDC dc, HGLRC rc) override;
-    bool wglDeleteContext(HGLRC rc) override;
     std::int32_t ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint32_t flags) override;
 
     // ---- shared with the windows (sdl_window.cpp)
@@ -117,6 +114,9 @@ private:
     // ---- ServicesBase in SDL (sdl_services.cpp)
     bool setFormat(SdlWindow& w, const PIXELFORMATDESCRIPTOR& pfd) override;
     bool present(SdlWindow& w) override;
+    SDL_GLContext createContext(SdlWindow& w) override;
+    bool makeCurrent(SdlWindow* w, const RenderingContext* rc) override;
+    void deleteContext(SDL_GLContext c) override;
     bool raise(SdlWindow& w) override;
     bool desktopMode(DisplayMode& m) override;
     bool displayMode(std::uint32_t index, DisplayMode& m) override;
@@ -128,7 +128,6 @@ private:
     void closeAll();
     [[noreturn]] void endSession();
 
-    std::map<std::int32_t, SDL_GLContext> contexts_;
     bool switched_ = false;
     SDL_DisplayMode target_{};
     bool deferDestroy_ = false;

@@ -35,31 +35,19 @@ bool SdlPlatform::setFormat(SdlWindow& w, const PIXELFORMATDESCRIPTOR& pfd) {
     return w.create(true);
 }
 
-HGLRC SdlPlatform::wglCreateContext(HDC dc) {
-    SdlWindow* w = windows_.find(dc.value);
-    if (w == nullptr || !w->hasFormat()) return {};
-    SDL_GLContext ctx = SDL_GL_CreateContext(w->sdlWindow());
-    if (ctx == nullptr) return {};
-    SDL_GL_MakeCurrent(nullptr, nullptr);  // a new context is not current
-    const std::int32_t id = windows_.newHandle();
-    contexts_[id] = ctx;
-    return HGLRC{id};
+SDL_GLContext SdlPlatform::createContext(SdlWindow& w) {
+    SDL_GLContext made = SDL_GL_CreateContext(w.sdlWindow());
+    if (made != nullptr) SDL_GL_MakeCurrent(nullptr, nullptr);  // a new context is not current
+    return made;
 }
 
-bool SdlPlatform::wglMakeCurrent(HDC dc, HGLRC rc) {
-    if (!dc && !rc) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
-    SdlWindow* w = windows_.find(dc.value);
-    auto ctx = contexts_.find(rc.value);
-    if (w == nullptr || !w->hasFormat() || ctx == contexts_.end()) return false;
-    return SDL_GL_MakeCurrent(w->sdlWindow(), ctx->second) == 0;
+bool SdlPlatform::makeCurrent(SdlWindow* w, const RenderingContext* rc) {
+    if (w == nullptr || rc == nullptr) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+    return SDL_GL_MakeCurrent(w->sdlWindow(), rc->made) == 0;
 }
 
-bool SdlPlatform::wglDeleteContext(HGLRC rc) {
-    auto ctx = contexts_.find(rc.value);
-    if (ctx == contexts_.end()) return false;
-    SDL_GL_DeleteContext(ctx->second);
-    contexts_.erase(ctx);
-    return true;
+void SdlPlatform::deleteContext(SDL_GLContext c) {
+    SDL_GL_DeleteContext(c);
 }
 
 bool SdlPlatform::raise(SdlWindow& w) {

@@ -14,7 +14,6 @@
 #include <emscripten/html5.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -83,7 +82,7 @@ private:
     PIXELFORMATDESCRIPTOR format_{};
 };
 
-class WebPlatform final : public ServicesBase<WebWindow> {
+class WebPlatform final : public ServicesBase<WebWindow, EMSCRIPTEN_WEBGL_CONTEXT_HANDLE> {
 public:
     // ---- toolkit
 
@@ -147,57 +146,6 @@ public:
         return static_cast<std::uint32_t>(static_cast<std::uint64_t>(page::now()));
     }
 
-    HGLRC wglCreateContext(HDC dc) override {
-        WebWindow* w = windows_.find(dc.value);
-        if (w == nullptr || !w->hasFormat()) return {};
-        EmscriptenWebGLContextAttributes attributes;
-        emscripten_webgl_init_context_attributes(&attributes);
-        attributes.majorVersion = 2;  // textures whose sides are not powers of two
-        attributes.minorVersion = 0;
-        attributes.alpha = w->format().cAlphaBits > 0;
-        attributes.depth = w->format().cDepthBits > 0;
-        attributes.stencil = w->format().cStencilBits > 0;
-        attributes.antialias = false;
-        const std::string canvas = "#vermicor-canvas-" + std::to_string(w->id());
-        const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle =
-            emscripten_webgl_create_context(canvas.c_str(), &attributes);
-        if (handle <= 0) return {};
-        const std::int32_t id = windows_.newHandle();
-        contexts_[id] = {handle, w->id()};
-        return HGLRC{id};
-    }
-
-    bool wglMakeCurrent(HDC dc, HGLRC rc) override {
-        if (!dc && !rc) {
-            emscripten_webgl_make_context_current(0);
-            glMakeCurrent(0);
-            return true;
-        }
-        WebWindow* w = windows_.find(dc.value);
-        auto ctx = contexts_.find(rc.value);
-        // A WebGL context draws into its own canvas only.
-        if (w == nullptr || ctx == contexts_.end() || ctx->second.window != w->id()) return false;
-        if (emscripten_webgl_make_context_current(ctx->second.handle) !=
-            EMSCRIPTEN_RESULT_SUCCESS) {
-            return false;
-        }
-        glMakeCurrent(ctx->second.handle);
-        return true;
-    }
-
-    bool wglDeleteContext(HGLRC rc) override {
-        auto ctx = contexts_.find(rc.value);
-        if (ctx == contexts_.end()) return false;
-        if (emscripten_webgl_get_current_context() == ctx->second.handle) {
-            emscripten_webgl_make_context_current(0);
-            glMakeCurrent(0);
-        }
-        emscripten_webgl_destroy_context(ctx->second.handle);
-        glForget(ctx->second.handle);
-        contexts_.erase(ctx);
-        return true;
-    }
-
     std::int32_t ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint32_t flags) override {
         if (mode == nullptr || (flags & CDS_FULLSCREEN) == 0) return DISP_CHANGE_BADMODE;
         const page::Mode screen = page::desktop();
@@ -230,6 +178,45 @@ private:
         return true;
     }
 
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE createContext(WebWindow& w) override {
+        EmscriptenWebGLContextAttributes attributes;
+        emscripten_webgl_init_context_attributes(&attributes);
+        attributes.majorVersion = 2;  // textures whose sides are not powers of two
+        attributes.minorVersion = 0;
+        attributes.alpha = w.format().cAlphaBits > 0;
+        attributes.depth = w.format().cDepthBits > 0;
+        attributes.stencil = w.format().cStencilBits > 0;
+        attributes.antialias = false;
+        const std::string canvas = "#vermicor-canvas-" + std::to_string(w.id());
+        const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE made =
+            emscripten_webgl_create_context(canvas.c_str(), &attributes);
+        return made > 0 ? made : 0;
+    }
+
+    bool makeCurrent(WebWindow* w, const RenderingContext* rc) override {
+        if (w == nullptr || rc == nullptr) {
+            emscripten_webgl_make_context_current(0);
+            glMakeCurrent(0);
+            return true;
+        }
+        // A WebGL context draws into its own canvas only.
+        if (rc->window != w->id() ||
+            emscripten_webgl_make_context_current(rc->made) != EMSCRIPTEN_RESULT_SUCCESS) {
+            return false;
+        }
+        glMakeCurrent(rc->made);
+        return true;
+    }
+
+    void deleteContext(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE c) override {
+        if (emscripten_webgl_get_current_context() == c) {
+            emscripten_webgl_make_context_current(0);
+            glMakeCurrent(0);
+        }
+        emscripten_webgl_destroy_context(c);
+        glForget(c);
+    }
+
     bool raise(WebWindow& w) override { return page::focusForm(w.id()); }
 
     bool desktopMode(DisplayMode& m) override { return displayMode(0, m); }
@@ -243,12 +230,6 @@ private:
     }
 
     void showCursor(bool visible) override { page::setCursor(visible); }
-
-    struct Context {
-        EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle = 0;
-        std::int32_t window = 0;
-    };
-    std::map<std::int32_t, Context> contexts_;
 };
 
 }  // namespace
