@@ -64,6 +64,19 @@ public:
     // mode, or maximized on the desktop. False when SDL refuses the switch.
     bool applyMaximized();
     void leaveFullscreen();
+    // Another program took the focus from the fullscreen window: the desktop mode comes back
+    // and the window is minimised until the user brings it back (resume), when it goes
+    // fullscreen at the switched mode again. Windowed, nothing happens.
+    void suspend();
+    void resume();
+    // Minimised (iconified): nobody sees its frames.
+    bool minimized() const {
+        return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED);
+    }
+    bool onScreen() const {
+        const Uint32 flags = window_ != nullptr ? SDL_GetWindowFlags(window_) : 0;
+        return (flags & SDL_WINDOW_SHOWN) && !(flags & SDL_WINDOW_MINIMIZED);
+    }
 
 private:
     Size clientSize() const override;
@@ -74,6 +87,7 @@ private:
     SdlPlatform& platform_;
     FormDesign design_;
     SDL_Window* window_ = nullptr;
+    bool suspended_ = false;  // left fullscreen by suspend(), until resume()
 };
 
 class SdlPlatform final : public ServicesBase<SdlWindow, SDL_GLContext> {
@@ -127,6 +141,10 @@ private:
     void dispatch(const SDL_Event& e);
     void closeAll();
     [[noreturn]] void endSession();
+    // True when the windows are there but none can be seen: all of them minimised.
+    bool nothingOnScreen();
+    // A focus loss that is real: not one caused by a box of ours, nor one over already.
+    bool lostToAnother(const SDL_WindowEvent& e, SdlWindow& w) const;
 
     bool switched_ = false;
     SDL_DisplayMode target_{};
@@ -134,6 +152,9 @@ private:
     SDL_Window* retired_ = nullptr;
     wl_display* wayland_ = nullptr;
     int designDpi_ = 96;
+    // SDL's clock when the last of our message boxes had gone: the focus losses SDL reports
+    // up to then were the box taking the focus (it is another process), not another program.
+    Uint32 boxGoneAt_ = 0;
 };
 
 }  // namespace platform::sdl

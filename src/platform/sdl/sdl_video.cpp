@@ -204,8 +204,9 @@ bool initVideo() {
 }  // namespace
 
 bool start() {
-    // Exclusive fullscreen is left only by the program; losing focus to one of its own message
-    // boxes must not minimize the window and drop the mode behind the program's back.
+    // SDL's own minimising on a focus loss stays off: it cannot tell one of the program's own
+    // message boxes (another process) from another program. The layer does it (SdlWindow::
+    // suspend), for the losses that are real.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // SIGINT and SIGTERM are the layer's own, so that they also end a message box.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

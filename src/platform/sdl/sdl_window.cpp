@@ -69,6 +69,19 @@ void SdlWindow::leaveFullscreen() {
     }
 }
 
+void SdlWindow::suspend() {
+    if (!fullscreen()) return;
+    leaveFullscreen();
+    SDL_MinimizeWindow(window_);
+    suspended_ = true;
+}
+
+void SdlWindow::resume() {
+    if (!suspended_) return;
+    suspended_ = false;
+    if (platform_.displaySwitched()) applyMaximized();
+}
+
 void SdlWindow::maximizeNative() {
     if (window_ != nullptr) applyMaximized();  // else applied when the window is created
 }
@@ -90,14 +103,47 @@ std::unique_ptr<NativeWindow> SdlPlatform::createWindow(Form& owner, const FormD
     return std::make_unique<SdlWindow>(*this, owner, design);
 }
 
+namespace {
+// How long one wait for events lasts while nothing is on screen: SIGINT and SIGTERM do not
+// wake SDL's wait, so the close request they make is looked at this often.
+constexpr int kIdleWaitMs = 100;
+}  // namespace
+
+// While every window is minimised no frame is drawn: the call waits here for the events that
+// show a window again (or close it), so that the program's loop draws only what can be seen,
+// and its clock goes on meanwhile.
 void SdlPlatform::doEvents() {
     SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) {
+    for (;;) {
+        while (SDL_PollEvent(&e) != 0) {
+            checkConnection();
+            dispatch(e);
+        }
         checkConnection();
-        dispatch(e);
+        if (quitRequested()) {  // SIGINT or SIGTERM
+            closeAll();
+            return;
+        }
+        if (!nothingOnScreen()) return;
+        if (SDL_WaitEventTimeout(&e, kIdleWaitMs) != 0) {
+            checkConnection();
+            dispatch(e);
+        }
     }
-    checkConnection();
-    if (quitRequested()) closeAll();  // SIGINT or SIGTERM
+}
+
+bool SdlPlatform::nothingOnScreen() {
+    bool minimized = false;
+    for (SdlWindow* w : windows_.open()) {
+        if (w->onScreen()) return false;
+        minimized = minimized || w->minimized();
+    }
+    return minimized;
+}
+
+bool SdlPlatform::lostToAnother(const SDL_WindowEvent& e, SdlWindow& w) const {
+    if (boxGoneAt_ != 0 && !SDL_TICKS_PASSED(e.timestamp, boxGoneAt_ + 1)) return false;
+    return SDL_GetKeyboardFocus() != w.sdlWindow();
 }
 
 std::int32_t SdlPlatform::msgBox(std::string_view text, std::int32_t style,
@@ -115,6 +161,10 @@ std::int32_t SdlPlatform::msgBox(std::string_view text, std::int32_t style,
     }
     const bool yesNo = (style & MB_TYPEMASK) == MB_YESNO;
     const BoxResult box = showBox(SDL_GetCurrentVideoDriver(), icon, yesNo, title, body);
+    // The focus changes the box made are waiting in the connection: taken in now, and marked
+    // as the box's own (see lostToAnother).
+    SDL_PumpEvents();
+    boxGoneAt_ = SDL_GetTicks();
     switch (box.outcome) {
         case BoxOutcome::answered: return box.answer;
         case BoxOutcome::closed: return escapeAnswer(style);  // closed by the window manager
@@ -221,6 +271,11 @@ void SdlPlatform::dispatch(const SDL_Event& e) {
                 w->checkResize();
             } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 w->close();
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                if (lostToAnother(e.window, *w)) w->suspend();
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                       e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                w->resume();
             }
             break;
         }
