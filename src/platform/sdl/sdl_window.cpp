@@ -76,8 +76,9 @@ void SdlWindow::suspend() {
     suspended_ = true;
 }
 
+// When the window is on screen again: SDL puts off going fullscreen on a window that is not.
 void SdlWindow::resume() {
-    if (!suspended_) return;
+    if (!suspended_ || !onScreen()) return;
     suspended_ = false;
     if (platform_.displaySwitched()) applyMaximized();
 }
@@ -274,7 +275,8 @@ void SdlPlatform::dispatch(const SDL_Event& e) {
             } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 if (lostToAnother(e.window, *w)) w->suspend();
             } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                       e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                       e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                       e.window.event == SDL_WINDOWEVENT_SHOWN) {
                 w->resume();
             }
             break;

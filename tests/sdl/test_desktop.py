@@ -1,0 +1,137 @@
+"""The program among other windows, under Xorg with the dummy driver and openbox: another
+window (xmessage) that takes the focus from the fullscreen demo gives the desktop mode back and
+minimises the demo, and bringing the demo back makes it fullscreen and running again; windowed,
+the focus going elsewhere changes nothing; a minimised demo waits instead of drawing (its CPU
+time over a few seconds) and draws again when restored. Skipped (77) where Xorg cannot be
+started as root.
+Usage: test_desktop.py PATH_TO_VERMICOR"""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import harness  # noqa: E402
+from harness import CAPTION, DESKTOP, FULLSCREEN, DemoTestCase, XorgServer, wait_for  # noqa: E402
+
+# The share of one CPU a demo that draws nothing may use: a wait for events costs next to
+# nothing, a drawing demo several whole CPUs (llvmpipe's threads).
+IDLE_CPU = 0.05
+
+
+def cpu_seconds(pid):
+    """User and system time of a process and all its threads so far, from /proc."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_share(pid, seconds=3.0):
+    start = cpu_seconds(pid)
+    time.sleep(seconds)
+    return (cpu_seconds(pid) - start) / seconds
+
+
+class Desktop(DemoTestCase):
+    server_class = XorgServer
+
+    def wm_state(self, wid):
+        out = self.server.run("xprop", "-id", wid, "WM_STATE", check=False).stdout
+        return out.split("window state:")[1].split()[0] if "window state:" in out else None
+
+    def other_window(self):
+        """An ordinary client of the same desktop, which a person would click on."""
+        other = subprocess.Popen(["xmessage", "another program"], env=self.server.env(),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(other.wait)
+        self.addCleanup(other.kill)
+        return self.server.wait_window("xmessage")
+
+    def activate(self, wid):
+        self.server.run("xdotool", "windowactivate", wid, check=False)
+
+    def start_fullscreen(self):
+        demo = self.start()
+        self.answer("Start FullScreen?", "Return")
+        wid = self.server.wait_window(CAPTION)
+        self.assert_fullscreen(wid)
+        # A person takes the focus elsewhere once the demo is running; SDL puts off focus
+        # changes just after a mode change (and drops those undone meanwhile).
+        self.assertTrue(wait_for(lambda: self.server.run(
+            "xdotool", "getactivewindow", check=False).stdout.strip() == str(int(wid, 16)), 5))
+        self.assert_running(demo, wid)
+        return demo, wid
+
+    def assert_fullscreen(self, wid):
+        self.assertTrue(wait_for(lambda: self.server.screen_size() == FULLSCREEN, 10),
+                        f"the server is at {self.server.screen_size()}")
+        self.assertTrue(wait_for(lambda: self.server.geometry(wid) == (0, 0) + FULLSCREEN, 5),
+                        f"the window is at {self.server.geometry(wid)}")
+
+    def assert_running(self, demo, wid):
+        self.assertIsNone(demo.proc.poll(), demo.stderr())
+        self.server.wait_window(CAPTION)  # mapped again
+        self.assertTrue(self.server.wait_drawing(wid), "the picture does not move")
+
+    def test_focus_lost_in_fullscreen_gives_the_desktop_back_until_the_demo_is_back(self):
+        other = self.other_window()
+        demo, wid = self.start_fullscreen()
+        for round in range(2):
+            with self.subTest(round=round):
+                self.activate(other)
+                self.assertTrue(wait_for(lambda: self.server.screen_size() == DESKTOP, 10),
+                                f"the server stayed at {self.server.screen_size()}")
+                self.assertTrue(wait_for(lambda: self.wm_state(wid) == "Iconic", 5),
+                                f"the window is {self.wm_state(wid)}")
+                self.activate(wid)
+                self.assertTrue(wait_for(lambda: self.wm_state(wid) == "Normal", 5))
+                self.assert_fullscreen(wid)
+                self.assert_running(demo, wid)
+        self.server.key(wid, "Escape")
+        self.assertEqual(demo.wait(10), 0)
+        self.assertEqual(self.server.screen_size(), DESKTOP)
+
+    def test_focus_lost_while_windowed_changes_nothing(self):
+        other = self.other_window()
+        demo, wid = self.start_windowed()
+        before = self.server.geometry(wid)
+        self.activate(other)
+        self.assertTrue(wait_for(lambda: "xmessage" in self.server.run(
+            "xdotool", "getactivewindow", "getwindowname", check=False).stdout, 5))
+        time.sleep(1.0)  # time for a wrong reaction to the loss to show
+        self.assertEqual(self.wm_state(wid), "Normal")
+        self.assertEqual(self.server.geometry(wid), before)
+        self.assertEqual(self.server.screen_size(), DESKTOP)
+        self.assert_running(demo, wid)
+
+    def test_a_minimised_demo_waits_and_draws_again_when_restored(self):
+        for start in ("windowed", "fullscreen"):
+            with self.subTest(start=start):
+                demo, wid = self.start_windowed() if start == "windowed" else (
+                    self.start_fullscreen())
+                before = self.server.geometry(wid)
+                self.server.run("xdotool", "windowminimize", wid)
+                self.assertTrue(wait_for(lambda: self.wm_state(wid) == "Iconic", 5))
+                time.sleep(0.5)  # the last frame under way when the state changed
+                share = cpu_share(demo.proc.pid)
+                self.assertLess(share, IDLE_CPU, f"minimised, it uses {share:.0%} of a CPU")
+                self.activate(wid)
+                self.assertTrue(wait_for(lambda: self.wm_state(wid) == "Normal", 5))
+                if start == "fullscreen":
+                    self.assert_fullscreen(wid)
+                # Back where it was (openbox slides a window back from its icon).
+                self.assertTrue(wait_for(lambda: self.server.geometry(wid) == before, 5),
+                                f"the window is at {self.server.geometry(wid)}, not {before}")
+                self.assert_running(demo, wid)
+                self.server.key(wid, "Escape")
+                self.assertEqual(demo.wait(10), 0)
+                self.assertEqual(self.server.screen_size(), DESKTOP)
+
+
+if __name__ == "__main__":
+    harness.skip_without_xorg()
+    harness.require("Xorg", "openbox", "xrandr", "xdotool", "xwininfo", "xprop", "xmessage")
+    Desktop.binary = sys.argv.pop(1)
+    unittest.main(verbosity=2)
