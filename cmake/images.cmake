@@ -4,7 +4,8 @@
 set(VERMICOR_ICON_SIZES 16 32 48 64 128 256)
 
 # vermicor_images([ICONS] [ICO]): the target `vermicor_images`; ICONS adds the PNG icon sizes
-# in icons/, ICO the Windows icon vermicor.ico.
+# in icons/ and the same sizes as a C++ source, window_icon.cpp (VERMICOR_WINDOW_ICON_SOURCE in
+# the caller's scope), for the windows' icon; ICO the Windows icon vermicor.ico.
 function(vermicor_images)
   cmake_parse_arguments(ARG "ICONS;ICO" "" "" ${ARGN})
   set(images ${CMAKE_BINARY_DIR}/Data/images)
@@ -29,6 +30,10 @@ function(vermicor_images)
     foreach(size ${VERMICOR_ICON_SIZES})
       list(APPEND outputs ${CMAKE_BINARY_DIR}/icons/vermicor-${size}.png)
     endforeach()
+    set(window_icon ${CMAKE_BINARY_DIR}/icons/window_icon.cpp)
+    list(APPEND icon_arguments --window-icon ${window_icon})
+    list(APPEND outputs ${window_icon})
+    set(VERMICOR_WINDOW_ICON_SOURCE ${window_icon} PARENT_SCOPE)
   endif()
   if(ARG_ICO)
     list(APPEND icon_arguments --ico ${CMAKE_BINARY_DIR}/vermicor.ico)

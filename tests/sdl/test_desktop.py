@@ -2,11 +2,13 @@
 window (xmessage) that takes the focus from the fullscreen demo gives the desktop mode back and
 minimises the demo, and bringing the demo back makes it fullscreen and running again; windowed,
 the focus going elsewhere changes nothing; a minimised demo waits instead of drawing (its CPU
-time over a few seconds) and draws again when restored. Skipped (77) where Xorg cannot be
-started as root.
+time over a few seconds) and draws again when restored; and every window of the program, its
+message boxes too, names the program's class and process and offers its icon in every size, for
+task bars and docks. Skipped (77) where Xorg cannot be started as root.
 Usage: test_desktop.py PATH_TO_VERMICOR"""
 
 import os
+import re
 import subprocess
 import sys
 import time
@@ -34,12 +36,32 @@ def cpu_share(pid, seconds=3.0):
     return (cpu_seconds(pid) - start) / seconds
 
 
+def ancestors(pid):
+    """The process and its parents, up to init."""
+    chain = [pid]
+    while pid > 1:
+        with open(f"/proc/{pid}/stat") as f:
+            pid = int(f.read().rsplit(")", 1)[1].split()[1])
+        chain.append(pid)
+    return chain
+
+
 class Desktop(DemoTestCase):
     server_class = XorgServer
 
     def wm_state(self, wid):
         out = self.server.run("xprop", "-id", wid, "WM_STATE", check=False).stdout
         return out.split("window state:")[1].split()[0] if "window state:" in out else None
+
+    def identity(self, wid):
+        """A window's class, its process and that process's parents (read while the window is
+        there), and its icon sizes, as a task bar reads them."""
+        out = self.server.run("xprop", "-len", "10000000", "-id", wid, "WM_CLASS", "_NET_WM_PID",
+                              "_NET_WM_ICON", check=False).stdout
+        wm_class = re.search(r"^WM_CLASS\(STRING\) = (.*)$", out, re.M)
+        pid = re.search(r"^_NET_WM_PID\(CARDINAL\) = (\d+)$", out, re.M)
+        return (wm_class and wm_class.group(1), pid and ancestors(int(pid.group(1))),
+                [int(n) for n, m in re.findall(r"Icon \((\d+) x (\d+)\)", out) if n == m])
 
     def other_window(self):
         """An ordinary client of the same desktop, which a person would click on."""
@@ -128,6 +150,18 @@ class Desktop(DemoTestCase):
                 self.server.key(wid, "Escape")
                 self.assertEqual(demo.wait(10), 0)
                 self.assertEqual(self.server.screen_size(), DESKTOP)
+
+    def test_every_window_says_whose_it_is_and_offers_the_icon_in_every_size(self):
+        demo = self.start()
+        # The question is drawn by another process; it is still the program's.
+        found = {"the question": self.identity(self.server.wait_window("Start FullScreen?"))}
+        self.answer("Start FullScreen?", "Escape")
+        found["the window"] = self.identity(self.server.wait_window(CAPTION))
+        for window, (wm_class, processes, sizes) in found.items():
+            with self.subTest(window=window):
+                self.assertEqual(wm_class, '"vermicor", "vermicor"')
+                self.assertIn(demo.proc.pid, processes or [])
+                self.assertEqual(sizes, [16, 32, 48, 64, 128, 256])
 
 
 if __name__ == "__main__":

@@ -6,12 +6,25 @@
 // message-box flag, YESNO 1 for Yes/No buttons. Exit status: the button's answer (1 OK, 6 Yes,
 // 7 No), 0 when the box was closed without a button, kNoBox when none could be shown.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/sdl/message_box.h"
+#include "platform/sdl/x11_identity.h"
+
+// SDL's X11 box sets no class, process or icon on its window, and offers no way to reach the
+// window before it is mapped; the one call that maps it is Xlib's XMapRaised, which SDL calls
+// through the dynamic linker, so this process's own XMapRaised (exported by the link) comes
+// first: it describes the window as the program's, then maps it with Xlib's.
+extern "C" int XMapRaised(Display* display, Window window) {
+    using Map = int (*)(Display*, Window);
+    static const Map xlib = reinterpret_cast<Map>(dlsym(RTLD_NEXT, "XMapRaised"));
+    platform::sdl::describeWindow(display, window);
+    return xlib != nullptr ? xlib(display, window) : 0;
+}
 
 int main(int argc, char** argv) {
     using namespace platform::sdl;

@@ -11,6 +11,7 @@
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/x11_identity.h"
 
 namespace platform::sdl {
 
@@ -46,6 +47,11 @@ bool SdlWindow::create(bool gl) {
         return false;
     }
     platform_.noteConnection(window_);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        describeWindow(info.info.x11.display, info.info.x11.window);  // before it is mapped
+    }
     if (maximized() && !applyMaximized()) {
         report("display mode", SDL_GetError());
         return false;
