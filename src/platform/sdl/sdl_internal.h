@@ -11,6 +11,12 @@
 //   closest offered.
 // - SDL's cursor is only on or off; the display count is kept above it (platform/services.h).
 // - Every end of the process restores the desktop mode (see display_guard.h).
+// - A fullscreen window that loses the focus to another program gives the desktop mode back
+//   and is minimised, as a Windows desktop does with a fullscreen program; brought back, it is
+//   fullscreen again. The program's own message boxes are other processes, and their taking
+//   the focus does not count.
+// - While every window is minimised, event delivery waits for events: nothing is drawn that
+//   nobody sees.
 #pragma once
 
 #include <SDL.h>
