@@ -9,6 +9,7 @@ Usage: test_desktop.py PATH_TO_VERMICOR"""
 
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -129,8 +130,11 @@ class Desktop(DemoTestCase):
         self.assert_running(demo, wid)
 
     def test_a_minimised_demo_waits_and_draws_again_when_restored(self):
-        for start in ("windowed", "fullscreen"):
-            with self.subTest(start=start):
+        # How it was started, and what ends the wait: the window brought back, or SIGTERM (a
+        # close request must not wait for the window to be shown).
+        for start, then in (("windowed", "restore"), ("fullscreen", "restore"),
+                            ("fullscreen", "SIGTERM")):
+            with self.subTest(start=start, then=then):
                 demo, wid = self.start_windowed() if start == "windowed" else (
                     self.start_fullscreen())
                 before = self.server.geometry(wid)
@@ -139,6 +143,11 @@ class Desktop(DemoTestCase):
                 time.sleep(0.5)  # the last frame under way when the state changed
                 share = cpu_share(demo.proc.pid)
                 self.assertLess(share, IDLE_CPU, f"minimised, it uses {share:.0%} of a CPU")
+                if then == "SIGTERM":
+                    demo.proc.send_signal(signal.SIGTERM)
+                    self.assertEqual(demo.wait(5), 0)
+                    self.assertEqual(self.server.screen_size(), DESKTOP)
+                    continue
                 self.activate(wid)
                 self.assertTrue(wait_for(lambda: self.wm_state(wid) == "Normal", 5))
                 if start == "fullscreen":
