@@ -3,6 +3,11 @@
 // which takes them when it delivers events (web_platform.cpp). Nothing here calls into the
 // program: the program is suspended between frames, and an event that ran a handler then would
 // run it inside another.
+//
+// No frame is drawn while nobody can see one: in a hidden tab, or while the browser has taken a
+// canvas's WebGL context away (a GPU reset, a driver update, a phone freeing memory). The frame
+// waits until the tab is shown, or the context given back, and the animation goes on from the
+// program's clock. On a touch screen the page offers the program's keys as buttons.
 var vermicorPage = {
   events: [],  // [kind, form, key code, modifiers, code]: page.h's kinds
   forms: {},
@@ -10,10 +15,48 @@ var vermicorPage = {
   cursorHidden: false,
   boxOpen: false,
   ended: false,
+  frames: 0,  // the frames presented
+  resume: null,  // the waiting frame's, while it waits to be drawn
 
   dpr: function() { return window.devicePixelRatio || 1; },
   screen: function() { return document.getElementById('vermicor-screen'); },
   desk: function() { return document.getElementById('vermicor-desk'); },
+
+  // A key pressed and released as the program takes a key press: the release at a later event
+  // delivery than the press, as a person's comes.
+  pressKey: function(keyCode, code) {
+    vermicorPage.events.push([1, 0, keyCode, 0, code], [5, 0, 0, 0, ''], [2, 0, keyCode, 0, code]);
+  },
+
+  // What must be seen while the page is fullscreen too (the touch keys, the notice of a lost
+  // context) goes into the fullscreen element: nothing else of the page is drawn then.
+  keepInView: function() {
+    var into = document.fullscreenElement || document.body;
+    ['vermicor-keys', 'vermicor-notice'].forEach(function(id) {
+      var element = document.getElementById(id);
+      if (element && element.parentNode !== into) into.appendChild(element);
+    });
+  },
+
+  // A frame may be drawn: the tab is shown and no canvas has lost its context.
+  drawable: function() {
+    var forms = vermicorPage.forms;
+    return !document.hidden && !Object.keys(forms).some(function(id) { return forms[id].lost; });
+  },
+
+  // The waiting frame goes on once it may be drawn.
+  wake: function() {
+    var page = vermicorPage;
+    var notice = document.getElementById('vermicor-notice');
+    if (notice) {
+      notice.hidden = !Object.keys(page.forms).some(function(id) { return page.forms[id].lost; });
+    }
+    if (page.resume && page.drawable()) {
+      var resume = page.resume;
+      page.resume = null;
+      resume();
+    }
+  },
 
   start: function() {
     var page = vermicorPage;
@@ -25,17 +68,28 @@ var vermicorPage = {
       if (e.code === 'F1' || e.keyCode === 112) e.preventDefault();
     };
     page.onFullscreen = function() {
+      page.keepInView();
       if (document.fullscreenElement || page.switched === null) return;
       // The browser left fullscreen by its own means (its Escape, a tab switch): the program
       // is told as if its mode key had been pressed, so it never thinks it is fullscreen
       // while the page is not.
-      // The release comes at a later delivery than the press, as a person's does.
       page.switched = null;
-      page.events.push([1, 0, 112, 0, 'F1'], [5, 0, 0, 0, ''], [2, 0, 112, 0, 'F1']);
+      page.pressKey(112, 'F1');
     };
     window.addEventListener('keydown', page.onKey, true);
     window.addEventListener('keyup', page.onKey, true);
     document.addEventListener('fullscreenchange', page.onFullscreen);
+    document.addEventListener('visibilitychange', page.wake);
+    // The touch keys (shown on a coarse pointer only, by the page's style) press the program's
+    // keys when tapped: on the tap's end, which is when the browser counts it as the user's
+    // gesture, so that F1 may go fullscreen.
+    document.querySelectorAll('#vermicor-keys button').forEach(function(button) {
+      button.addEventListener('click', function() {
+        if (!page.boxOpen && !page.ended) {
+          page.pressKey(Number(button.dataset.keyCode), button.dataset.code);
+        }
+      });
+    });
   },
 
   createForm: function(id, caption, width, height) {
@@ -68,7 +122,20 @@ var vermicorPage = {
     form.appendChild(client);
     page.desk().appendChild(form);
     var entry = {form: form, client: client, canvas: canvas, caption: caption,
-                 maximized: false, placed: false};
+                 maximized: false, placed: false, lost: false, restored: false};
+    // A lost context may be given back only when the page says it wants it back; every
+    // object made in it is gone then, and the program's side makes them again
+    // (contextRestored).
+    canvas.addEventListener('webglcontextlost', function(e) {
+      e.preventDefault();
+      entry.lost = true;
+      page.wake();
+    });
+    canvas.addEventListener('webglcontextrestored', function() {
+      entry.lost = false;
+      entry.restored = true;
+      page.wake();
+    });
     // The handle: a size the user gives the client area reaches the program as device
     // pixels, at its next event delivery.
     entry.observer = new ResizeObserver(function() {
@@ -119,8 +186,10 @@ var vermicorPage = {
     } else {
       entry.form.classList.add('vermicor-maximized');
       var desk = page.desk();
+      // Below the title bar (22 px high with a fine pointer, taller for a finger).
+      var bar = entry.form.firstChild.offsetHeight + 2;
       canvas.width = Math.max(1, Math.round(desk.clientWidth * page.dpr()));
-      canvas.height = Math.max(1, Math.round((desk.clientHeight - 24) * page.dpr()));
+      canvas.height = Math.max(1, Math.round((desk.clientHeight - bar) * page.dpr()));
       entry.client.style.width = (canvas.width / page.dpr()) + 'px';
       entry.client.style.height = (canvas.height / page.dpr()) + 'px';
     }
@@ -133,6 +202,15 @@ var vermicorPage = {
     entry.canvas.remove();
     entry.form.remove();
     delete vermicorPage.forms[id];
+    vermicorPage.wake();  // a frame that waited for its context has nothing to wait for
+  },
+
+  // Whether the form's canvas got its context back since the last asking.
+  contextRestored: function(id) {
+    var entry = vermicorPage.forms[id];
+    if (!entry || !entry.restored) return false;
+    entry.restored = false;
+    return true;
   },
 
   focusForm: function(id) {
@@ -250,18 +328,24 @@ var vermicorPage = {
   },
 
   // The page's frame: the display's next refresh, or as soon as the browser has run its
-  // events when unthrottled (the benchmark's switch: ?frames=unthrottled).
+  // events when unthrottled (the benchmark's switch: ?frames=unthrottled); first, while no
+  // frame may be drawn, until one may.
   frame: function() {
-    if (vermicorPage.unthrottled === undefined) {
-      vermicorPage.unthrottled =
-          new URLSearchParams(location.search).get('frames') === 'unthrottled';
+    var page = vermicorPage;
+    page.frames++;
+    if (page.unthrottled === undefined) {
+      page.unthrottled = new URLSearchParams(location.search).get('frames') === 'unthrottled';
     }
-    return new Promise(function(resolve) {
-      if (!vermicorPage.unthrottled) return requestAnimationFrame(function() { resolve(); });
-      var channel = new MessageChannel();
-      channel.port1.onmessage = function() { resolve(); };
-      channel.port2.postMessage(0);
-    });
+    var next = function() {
+      return new Promise(function(resolve) {
+        if (!page.unthrottled) return requestAnimationFrame(function() { resolve(); });
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function() { resolve(); };
+        channel.port2.postMessage(0);
+      });
+    };
+    if (page.drawable()) return next();
+    return new Promise(function(resolve) { page.resume = resolve; }).then(next);
   },
 
   line: function(text) {
@@ -279,6 +363,8 @@ var vermicorPage = {
     window.removeEventListener('keyup', page.onKey, true);
     document.removeEventListener('fullscreenchange', page.onFullscreen);
     Object.keys(page.forms).forEach(function(id) { page.destroyForm(id); });
+    var keys = document.getElementById('vermicor-keys');
+    if (keys) keys.remove();
     page.setCursor(true);
     if (document.fullscreenElement) document.exitFullscreen().catch(function() {});
     window.vermicorStatus = status;
