@@ -287,6 +287,24 @@ class Unseen(PageTestCase):
                 self.assertEqual(self.ended()[0], 0)
 
 
+    def test_escape_and_the_close_button_end_it_while_unseen(self):
+        for name, query, unseen in self.CASES:
+            for end in ("Escape", "close"):
+                with self.subTest(name, end=end):
+                    self.browser.set_hidden(False)
+                    self.open(query)
+                    self.box()
+                    self.answer("N")
+                    self.window()
+                    next(unseen(self))
+                    if end == "Escape":
+                        self.browser.key("Escape")
+                    else:  # as a script clicks it: a hidden tab takes no mouse
+                        self.browser.evaluate("document.querySelector('.vermicor-form:not("
+                                              "[hidden]) .vermicor-close').click()")
+                    self.assertEqual(self.ended()[0], 0)
+
+
 class Phone(PageTestCase):
     """A phone (390 x 844 CSS px at 3 device pixels each, a touch screen): the program's keys
     as buttons a finger can hit, and the question's buttons and the close button as large."""

@@ -7,7 +7,8 @@
 // No frame is drawn while nobody can see one: in a hidden tab, or while the browser has taken a
 // canvas's WebGL context away (a GPU reset, a driver update, a phone freeing memory). The frame
 // waits until the tab is shown, or the context given back, and the animation goes on from the
-// program's clock. On a touch screen the page offers the program's keys as buttons.
+// program's clock; an event (Escape, the close button) lets the program take it meanwhile. On a
+// touch screen the page offers the program's keys as buttons.
 var vermicorPage = {
   events: [],  // [kind, form, key code, modifiers, code]: page.h's kinds
   forms: {},
@@ -16,7 +17,7 @@ var vermicorPage = {
   boxOpen: false,
   ended: false,
   frames: 0,  // the frames presented
-  resume: null,  // the waiting frame's, while it waits to be drawn
+  settle: null,  // the waiting frame's: it looks again whether it may go on
 
   dpr: function() { return window.devicePixelRatio || 1; },
   screen: function() { return document.getElementById('vermicor-screen'); },
@@ -25,7 +26,14 @@ var vermicorPage = {
   // A key pressed and released as the program takes a key press: the release at a later event
   // delivery than the press, as a person's comes.
   pressKey: function(keyCode, code) {
-    vermicorPage.events.push([1, 0, keyCode, 0, code], [5, 0, 0, 0, ''], [2, 0, keyCode, 0, code]);
+    vermicorPage.queue([1, 0, keyCode, 0, code], [5, 0, 0, 0, ''], [2, 0, keyCode, 0, code]);
+  },
+
+  // Events for the program's next delivery; a frame that waits to be drawn lets it take them.
+  queue: function() {
+    var page = vermicorPage;
+    Array.prototype.push.apply(page.events, arguments);
+    page.wake();
   },
 
   // What must be seen while the page is fullscreen too (the touch keys, the notice of a lost
@@ -44,18 +52,14 @@ var vermicorPage = {
     return !document.hidden && !Object.keys(forms).some(function(id) { return forms[id].lost; });
   },
 
-  // The waiting frame goes on once it may be drawn.
+  // Something a waiting frame waits for may have changed.
   wake: function() {
     var page = vermicorPage;
     var notice = document.getElementById('vermicor-notice');
     if (notice) {
       notice.hidden = !Object.keys(page.forms).some(function(id) { return page.forms[id].lost; });
     }
-    if (page.resume && page.drawable()) {
-      var resume = page.resume;
-      page.resume = null;
-      resume();
-    }
+    if (page.settle) page.settle();
   },
 
   start: function() {
@@ -63,7 +67,7 @@ var vermicorPage = {
     page.onKey = function(e) {
       if (page.boxOpen || page.ended) return;
       var mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
-      page.events.push([e.type === 'keydown' ? 1 : 2, 0, e.keyCode, mods, e.code]);
+      page.queue([e.type === 'keydown' ? 1 : 2, 0, e.keyCode, mods, e.code]);
       // F1 would open the browser's help.
       if (e.code === 'F1' || e.keyCode === 112) e.preventDefault();
     };
@@ -105,7 +109,7 @@ var vermicorPage = {
     close.className = 'vermicor-close';
     close.title = 'Close';
     close.textContent = '\u00d7';
-    close.addEventListener('click', function() { page.events.push([3, id, 0, 0, '']); });
+    close.addEventListener('click', function() { page.queue([3, id, 0, 0, '']); });
     bar.appendChild(text);
     bar.appendChild(close);
     var client = document.createElement('div');
@@ -146,7 +150,7 @@ var vermicorPage = {
       if (w === canvas.width && h === canvas.height) return;
       canvas.width = w;
       canvas.height = h;
-      page.events.push([4, id, 0, 0, '']);
+      page.queue([4, id, 0, 0, '']);
     });
     entry.observer.observe(client);
     page.forms[id] = entry;
@@ -336,16 +340,31 @@ var vermicorPage = {
     if (page.unthrottled === undefined) {
       page.unthrottled = new URLSearchParams(location.search).get('frames') === 'unthrottled';
     }
-    var next = function() {
-      return new Promise(function(resolve) {
-        if (!page.unthrottled) return requestAnimationFrame(function() { resolve(); });
+    return new Promise(function(resolve) {
+      var done = false, asked = false;
+      var go = function() {
+        if (done) return;
+        done = true;
+        if (page.settle === settle) page.settle = null;
+        resolve();
+      };
+      var settle = function() {
+        if (done) return;
+        // Unseen, the program takes its events at once: a hidden tab has no next refresh.
+        if (!page.drawable()) {
+          if (page.events.length > 0) go();
+          return;
+        }
+        if (asked) return;
+        asked = true;
+        if (!page.unthrottled) return requestAnimationFrame(go);
         var channel = new MessageChannel();
-        channel.port1.onmessage = function() { resolve(); };
+        channel.port1.onmessage = go;
         channel.port2.postMessage(0);
-      });
-    };
-    if (page.drawable()) return next();
-    return new Promise(function(resolve) { page.resume = resolve; }).then(next);
+      };
+      page.settle = settle;
+      settle();
+    });
   },
 
   line: function(text) {
