@@ -64,6 +64,15 @@ def key_fields(name):
     raise ValueError("no such key: " + name)
 
 
+class PageException(RuntimeError):
+    """An expression evaluated in the page threw."""
+
+    def __init__(self, expression, details):
+        super().__init__("%s: %s" % (expression, details))
+        self.description = details.get("exception", {}).get("description",
+                                                            details.get("text", ""))
+
+
 class Browser:
     """One headless Chromium with one page."""
 
@@ -154,16 +163,28 @@ class Browser:
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
                            awaitPromise=True, userGesture=gesture)
         if "exceptionDetails" in result:
-            raise RuntimeError("%s: %s" % (expression, result["exceptionDetails"]))
+            raise PageException(expression, result["exceptionDetails"])
         return result["result"].get("value")
 
     def wait_for(self, expression, timeout=15, what=None):
-        """Waits until `expression` is true in the page; returns its value."""
-        value = harness.wait_for(lambda: self.evaluate(expression), timeout, step=0.03)
-        if not value:
-            raise AssertionError("timed out waiting for %s; console: %s" %
-                                 (what or expression, self.console[-10:]))
-        return value
+        """Waits until `expression` is true in the page; returns its value. An expression that
+        throws is not true yet: the page may still be loading what it reads (a frame's
+        document, say); the last exception is told if the wait runs out."""
+        thrown = []
+
+        def value():
+            try:
+                return self.evaluate(expression)
+            except PageException as e:
+                thrown[:] = [e]
+                return None
+
+        found = harness.wait_for(value, timeout, step=0.03)
+        if not found:
+            raise AssertionError("timed out waiting for %s; console: %s%s" % (
+                what or expression, self.console[-10:],
+                "; last thrown: %s" % thrown[0].description if thrown else ""))
+        return found
 
     def navigate(self, url):
         self.console = []
