@@ -191,13 +191,18 @@ class Browser:
         self.call("Page.navigate", url=url)
 
     def key(self, name, hold=0.05):
-        """Presses and releases a key, as a person does."""
+        """Presses and releases a key, as a person does: held `hold` seconds, and on until the
+        program has taken the press from the page's queue. The program reads its keys' state
+        once a frame, so a press and release that reach it in one delivery of its events are
+        lost to it, as a tap shorter than one slow frame is."""
         key, code, vk = key_fields(name)
         fields = dict(key=key, code=code, windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk)
         text = key if len(key) == 1 else ("\r" if key == "Enter" else "")
         self.call("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown",
                   text=text, **fields)
         time.sleep(hold)
+        harness.wait_for(lambda: self.evaluate(
+            "!window.vermicorPage || vermicorPage.events.length === 0"), 5, step=0.01)
         self.call("Input.dispatchKeyEvent", type="keyUp", **fields)
 
     def click(self, x, y):
