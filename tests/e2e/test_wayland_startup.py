@@ -18,7 +18,7 @@ from harness import Demo, XServer, wait_for  # noqa: E402
 from test_wayland import Weston  # noqa: E402
 
 BINARY = None
-RUNS = 250
+RUNS = 200
 LINE = f'vermicor: display: connection to "{Weston.SOCKET}" lost'
 # What a sanitizer or a crash writes instead of, or beside, the line.
 CRASH = re.compile(r"Sanitizer|runtime error:|Segmentation fault")

@@ -172,29 +172,29 @@ bool initDriver(const char* driver) {
     return SDL_Init(SDL_INIT_VIDEO) == 0;
 }
 
-// SDL's Wayland start faults when the compositor goes in the middle of it: libdecor 0.1's cairo
-// plugin, set up or torn down before the compositor has told it its globals, uses the proxies it
-// never got (null ones). The watcher nearly always ends the process first; a fault in the moment
-// between is the same loss, and ends it the same way. The handler is there only while SDL_Init
-// runs on Wayland (no X connection exists whose lock it could wait on: see display_guard.h) and
-// makes only async-signal-safe calls. Any other fault goes on to the handler before it (a
-// sanitizer's, or the default).
+// SDL's Wayland driver faults when the compositor goes at the wrong moment: libdecor 0.1's cairo
+// plugin, set up, used or torn down before the compositor has told it its globals, uses the
+// proxies it never got (null ones); SDL_Init tears it down so when the compositor goes while SDL
+// starts. The watcher nearly always ends the process first; a fault in the moment between is the
+// same loss, and ends it the same way. The handler makes only async-signal-safe calls, and only
+// on Wayland, where no Xlib lock exists that it could wait on (see display_guard.h). Any other
+// fault goes on to the handler before it (a sanitizer's, or the default).
 struct {
     int fd = -1;       // the watched connection's
     std::string line;  // the lost connection's, as report() writes it
     struct sigaction before {};
-} starting;
+} onWayland;
 
-void onFaultWhileStarting(int) {
-    pollfd hangUp{starting.fd, 0, 0};
+void onFault(int) {
+    pollfd hangUp{onWayland.fd, 0, 0};
     if (poll(&hangUp, 1, 100) > 0) {
         if (lostTold.test_and_set()) {
             for (;;) pause();  // the watcher is writing the line and ends the process
         }
-        (void)!write(STDERR_FILENO, starting.line.data(), starting.line.size());
+        (void)!write(STDERR_FILENO, onWayland.line.data(), onWayland.line.size());
         _exit(1);
     }
-    sigaction(SIGSEGV, &starting.before, nullptr);  // the fault comes again, and is theirs
+    sigaction(SIGSEGV, &onWayland.before, nullptr);  // the fault comes again, and is theirs
 }
 
 // SDL's Wayland start on a usable compositor, watched from before SDL connects: a compositor
@@ -202,16 +202,16 @@ void onFaultWhileStarting(int) {
 // (its driver "not available", or no display), nor with a fault.
 bool initWayland(const Probe& probe, const std::string& name) {
     watchCompositor(probe.connection, name);
-    starting.fd = wl_display_get_fd(probe.connection);
-    starting.line = "vermicor: display: connection to \"" + name + "\" lost\n";
-    struct sigaction onFault {};
-    onFault.sa_handler = onFaultWhileStarting;
-    sigemptyset(&onFault.sa_mask);
-    sigaction(SIGSEGV, &onFault, &starting.before);
-    const bool started = initDriver("wayland");
-    sigaction(SIGSEGV, &starting.before, nullptr);
-    if (!started) checkCompositor();
-    return started;
+    onWayland.fd = wl_display_get_fd(probe.connection);
+    onWayland.line = "vermicor: display: connection to \"" + name + "\" lost\n";
+    struct sigaction faults {};
+    faults.sa_handler = onFault;
+    sigemptyset(&faults.sa_mask);
+    sigaction(SIGSEGV, &faults, &onWayland.before);
+    if (initDriver("wayland")) return true;
+    sigaction(SIGSEGV, &onWayland.before, nullptr);
+    checkCompositor();
+    return false;
 }
 
 // Opens a display, X11 first, then Wayland. SDL falls back to its offscreen driver when no
