@@ -19,7 +19,7 @@ import time
 import websocket
 from PIL import Image
 
-from .common import wait_for
+from .common import ProtocolClient, stop_browser, wait_for
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 
@@ -71,7 +71,7 @@ class PageException(RuntimeError):
                                                             details.get("text", ""))
 
 
-class Browser:
+class Browser(ProtocolClient):
     """One headless Chromium with one page."""
 
     def __init__(self, width=1024, height=768, scale=1, prefix=()):
@@ -119,13 +119,7 @@ class Browser:
                 time.sleep(0.05)
 
     def close(self):
-        try:
-            self.ws.close()
-        except Exception:
-            pass
-        self.process.kill()
-        self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        stop_browser(getattr(self, "ws", None), self.process, self.profile)
 
     def _take(self, message):
         if message.get("method") == "Runtime.consoleAPICalled":
@@ -138,17 +132,10 @@ class Browser:
         elif "method" in message:
             self.events.append(message)
 
-    def call(self, method, **params):
-        self.next_id += 1
-        ident = self.next_id
-        self.ws.send(json.dumps({"id": ident, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.ws.recv())
-            if message.get("id") == ident:
-                if "error" in message:
-                    raise RuntimeError("%s: %s" % (method, message["error"]))
-                return message.get("result", {})
-            self._take(message)
+    def _reply(self, method, message):
+        if "error" in message:
+            raise RuntimeError("%s: %s" % (method, message["error"]))
+        return message.get("result", {})
 
     def pump(self, seconds):
         """Takes the browser's messages for `seconds`."""
