@@ -42,11 +42,13 @@ bool SdlWindow::create(bool gl) {
     window_ = SDL_CreateWindow(design_.caption.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window_ == nullptr) {
+        checkCompositor();
         report("window", SDL_GetError());
         return false;
     }
     platform_.noteConnection(window_);
     if (maximized() && !applyMaximized()) {
+        checkCompositor();
         report("display mode", SDL_GetError());
         return false;
     }
