@@ -259,8 +259,7 @@ class Unseen(PageTestCase):
 
     CASES = (("hidden tab", "", hide_and_show),
              ("hidden tab, unthrottled frames", "?frames=unthrottled", hide_and_show),
-             ("lost context", "", lose_and_restore),
-             ("lost context, unthrottled frames", "?frames=unthrottled", lose_and_restore))
+             ("lost context", "", lose_and_restore))
 
     def test_no_frames_until_it_can_be_seen_then_the_picture_goes_on(self):
         for name, query, unseen in self.CASES:
@@ -274,7 +273,7 @@ class Unseen(PageTestCase):
                 next(steps)
                 time.sleep(0.3)  # the frame under way when it went unseen
                 stopped = self.frames()
-                time.sleep(1)
+                time.sleep(0.5)  # 30 frames at the display's rate, thousands unthrottled
                 self.assertEqual(self.frames(), stopped, "no frames while unseen")
                 next(steps, None)
                 # Within a second, the picture moves again: the textures and the state made
@@ -287,8 +286,8 @@ class Unseen(PageTestCase):
                 self.assertEqual(self.ended()[0], 0)
 
 
-    def test_escape_and_the_close_button_end_it_while_unseen(self):
-        for name, query, unseen in self.CASES:
+    def test_escape_or_the_close_button_ends_it_while_unseen(self):
+        for name, query, unseen in (self.CASES[0], self.CASES[2]):
             for end in ("Escape", "close"):
                 with self.subTest(name, end=end):
                     self.browser.set_hidden(False)

@@ -381,6 +381,7 @@ var vermicorPage = {
     window.removeEventListener('keydown', page.onKey, true);
     window.removeEventListener('keyup', page.onKey, true);
     document.removeEventListener('fullscreenchange', page.onFullscreen);
+    document.removeEventListener('visibilitychange', page.wake);
     Object.keys(page.forms).forEach(function(id) { page.destroyForm(id); });
     var keys = document.getElementById('vermicor-keys');
     if (keys) keys.remove();
