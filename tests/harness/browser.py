@@ -19,7 +19,7 @@ import time
 import websocket
 from PIL import Image
 
-from .common import wait_for
+from .common import ProtocolClient, stop_browser, wait_for
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 
@@ -62,7 +62,16 @@ def key_fields(name):
     raise ValueError("no such key: " + name)
 
 
-class Browser:
+class PageException(RuntimeError):
+    """An expression evaluated in the page threw."""
+
+    def __init__(self, expression, details):
+        super().__init__("%s: %s" % (expression, details))
+        self.description = details.get("exception", {}).get("description",
+                                                            details.get("text", ""))
+
+
+class Browser(ProtocolClient):
     """One headless Chromium with one page."""
 
     def __init__(self, width=1024, height=768, scale=1, prefix=()):
@@ -110,13 +119,7 @@ class Browser:
                 time.sleep(0.05)
 
     def close(self):
-        try:
-            self.ws.close()
-        except Exception:
-            pass
-        self.process.kill()
-        self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        stop_browser(getattr(self, "ws", None), self.process, self.profile)
 
     def _take(self, message):
         if message.get("method") == "Runtime.consoleAPICalled":
@@ -129,17 +132,10 @@ class Browser:
         elif "method" in message:
             self.events.append(message)
 
-    def call(self, method, **params):
-        self.next_id += 1
-        ident = self.next_id
-        self.ws.send(json.dumps({"id": ident, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.ws.recv())
-            if message.get("id") == ident:
-                if "error" in message:
-                    raise RuntimeError("%s: %s" % (method, message["error"]))
-                return message.get("result", {})
-            self._take(message)
+    def _reply(self, method, message):
+        if "error" in message:
+            raise RuntimeError("%s: %s" % (method, message["error"]))
+        return message.get("result", {})
 
     def pump(self, seconds):
         """Takes the browser's messages for `seconds`."""
@@ -152,35 +148,71 @@ class Browser:
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
                            awaitPromise=True, userGesture=gesture)
         if "exceptionDetails" in result:
-            raise RuntimeError("%s: %s" % (expression, result["exceptionDetails"]))
+            raise PageException(expression, result["exceptionDetails"])
         return result["result"].get("value")
 
     def wait_for(self, expression, timeout=15, what=None):
-        """Waits until `expression` is true in the page; returns its value."""
-        value = wait_for(lambda: self.evaluate(expression), timeout, step=0.03)
-        if not value:
-            raise AssertionError("timed out waiting for %s; console: %s" %
-                                 (what or expression, self.console[-10:]))
-        return value
+        """Waits until `expression` is true in the page; returns its value. An expression that
+        throws is not true yet: the page may still be loading what it reads (a frame's
+        document, say); the last exception is told if the wait runs out."""
+        thrown = []
+
+        def value():
+            try:
+                return self.evaluate(expression)
+            except PageException as e:
+                thrown[:] = [e]
+                return None
+
+        found = wait_for(value, timeout, step=0.03)
+        if not found:
+            raise AssertionError("timed out waiting for %s; console: %s%s" % (
+                what or expression, self.console[-10:],
+                "; last thrown: %s" % thrown[0].description if thrown else ""))
+        return found
 
     def navigate(self, url):
         self.console = []
         self.call("Page.navigate", url=url)
 
     def key(self, name, hold=0.05):
-        """Presses and releases a key, as a person does."""
+        """Presses and releases a key, as a person does: held `hold` seconds, and on until the
+        program has taken the press from the page's queue. The program reads its keys' state
+        once a frame, so a press and release that reach it in one delivery of its events are
+        lost to it, as a tap shorter than one slow frame is."""
         key, code, vk = key_fields(name)
         fields = dict(key=key, code=code, windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk)
         text = key if len(key) == 1 else ("\r" if key == "Enter" else "")
         self.call("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown",
                   text=text, **fields)
         time.sleep(hold)
+        wait_for(lambda: self.evaluate(
+            "!window.vermicorPage || vermicorPage.events.length === 0"), 5, step=0.01)
         self.call("Input.dispatchKeyEvent", type="keyUp", **fields)
 
     def click(self, x, y):
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
                       clickCount=1)
+
+    def emulate_phone(self, width=390, height=844, scale=3):
+        """From the next page on, a phone's screen (CSS px, device pixels per CSS px) and its
+        touch screen: `(pointer: coarse)` matches."""
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=scale, mobile=True)
+        self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def tap(self, x, y, hold=0.05):
+        """A finger's tap at (x, y) CSS px."""
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        time.sleep(hold)
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def set_hidden(self, hidden):
+        """Hides the page as a minimised window hides it, or shows it again."""
+        window = self.call("Browser.getWindowForTarget")["windowId"]
+        self.call("Browser.setWindowBounds", windowId=window,
+                  bounds={"windowState": "minimized" if hidden else "normal"})
 
     def screenshot(self):
         data = self.call("Page.captureScreenshot", format="png")["data"]

@@ -1,6 +1,7 @@
 """What every part of the harness shares: the program's caption, the test displays' modes, the
 one way to wait for something, and the check for the tools a test file needs."""
 
+import json
 import shutil
 import time
 
@@ -23,3 +24,33 @@ def require(*tools):
     missing = [t for t in tools if shutil.which(t) is None]
     if missing:
         raise SystemExit(f"missing tools: {missing}")
+
+
+class ProtocolClient:
+    """A browser driven over a JSON protocol on a WebSocket (Chromium's DevTools protocol,
+    WebDriver BiDi): numbered requests, each answered by the message with its id; the messages
+    between go to `_take`. A subclass sets `ws` and `next_id` and reads a reply in `_reply`."""
+
+    def call(self, method, **params):
+        self.next_id += 1
+        ident = self.next_id
+        self.ws.send(json.dumps({"id": ident, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.recv())
+            if message.get("id") == ident:
+                return self._reply(method, message)
+            self._take(message)
+
+    def _take(self, message):
+        pass
+
+
+def stop_browser(ws, process, profile):
+    """Closes a browser's protocol connection, ends the browser and removes its profile."""
+    try:
+        ws.close()
+    except Exception:
+        pass
+    process.kill()
+    process.wait()
+    shutil.rmtree(profile, ignore_errors=True)

@@ -3,7 +3,6 @@ draws on llvmpipe), with one page, driven over WebDriver BiDi."""
 import base64
 import io
 import json
-import shutil
 import subprocess
 import tempfile
 import threading
@@ -12,13 +11,13 @@ import time
 import websocket
 from PIL import Image
 
-from .common import wait_for
+from .common import ProtocolClient, stop_browser, wait_for
 
 # WebDriver's names for the keys the tests press.
 KEYS = {"Escape": "\ue00c", "F1": "\ue031"}
 
 
-class Firefox:
+class Firefox(ProtocolClient):
     """Firefox ESR on `server`'s display, with one page, over WebDriver BiDi."""
 
     def __init__(self, server):
@@ -50,24 +49,14 @@ class Firefox:
     def close(self):
         try:
             self.call("session.end")
-            self.ws.close()
         except Exception:
             pass
-        self.process.kill()
-        self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        stop_browser(getattr(self, "ws", None), self.process, self.profile)
 
-    def call(self, method, **params):
-        self.next_id += 1
-        ident = self.next_id
-        self.ws.send(json.dumps({"id": ident, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.ws.recv())
-            if message.get("id") != ident:
-                continue
-            if message.get("type") == "error":
-                raise RuntimeError("%s: %s" % (method, message.get("message")))
-            return message["result"]
+    def _reply(self, method, message):
+        if message.get("type") == "error":
+            raise RuntimeError("%s: %s" % (method, message.get("message")))
+        return message["result"]
 
     def evaluate(self, expression):
         """The expression's value, through JSON."""

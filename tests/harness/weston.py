@@ -23,14 +23,15 @@ def without_zenity():
 
 class Weston:
     """Weston on a private runtime folder: nested in a private Xvfb (x11 backend, 800x600,
-    with a seat), or headless (no seat)."""
+    with a seat), or in the Xvfb `x` given (left running by stop()), or headless (no seat)."""
 
     SOCKET = "vermicor-test-wayland"
 
-    def __init__(self, headless=False, xwayland=False, scale=1):
+    def __init__(self, headless=False, xwayland=False, scale=1, x=None):
         self.runtime = tempfile.mkdtemp(prefix="xdg-runtime-")
         os.chmod(self.runtime, 0o700)
-        self.x = None if headless else XServer()
+        self.own_x = x is None
+        self.x = None if headless else x or XServer()
         self.log = open(os.path.join(self.runtime, "weston.log"), "w")
         args = ["weston", f"--socket={self.SOCKET}", "--idle-time=0", "--debug"]
         if headless:
@@ -117,7 +118,7 @@ class Weston:
             except subprocess.TimeoutExpired:
                 self.kill()
         self.log.close()
-        if self.x:
+        if self.x and self.own_x:
             self.x.stop()
         shutil.rmtree(self.runtime, ignore_errors=True)
         shutil.rmtree(self.path, ignore_errors=True)

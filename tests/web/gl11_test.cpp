@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -777,6 +779,89 @@ TEST_F(Gl11, KeepsTheStateOfEachContext) {
     EXPECT_EQ(quadWithCorners().at(0).mode, kLines);
     platform::web::glForget(second);
     gl11_recorder_close(second);
+}
+
+// The state and textures a scene sets up, as the program's set-up does: values off WebGL's
+// defaults, three textures of one BGR image (nearest, linear, mipmapped) at an unpack alignment
+// of 1, and the line mode.
+void setUpScene(std::array<GLuint, 3>& names) {
+    glClearColor(0.25f, 0.5f, 0.75f, 1);
+    glClearDepth(0.5);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glHint(0x8192 /* GL_GENERATE_MIPMAP_HINT */, GL_NICEST);
+    glEnable(GL_TEXTURE_2D);
+    glViewport(0, 0, 312, 213);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    const std::vector<GLubyte> rows = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    glGenTextures(3, names.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLint filters[3][2] = {
+        {GL_NEAREST, GL_NEAREST}, {GL_LINEAR, GL_LINEAR}, {GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST}};
+    for (int i = 0; i < 3; ++i) {
+        glBindTexture(GL_TEXTURE_2D, names[i]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filters[i][0]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filters[i][1]);
+        if (i < 2) {
+            glTexImage2D(GL_TEXTURE_2D, 0, 3, 2, 2, 0, GL_BGR, GL_UNSIGNED_BYTE, rows.data());
+        } else {
+            gluBuild2DMipmaps(GL_TEXTURE_2D, 3, 2, 2, GL_BGR, GL_UNSIGNED_BYTE, rows.data());
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D, names[1]);
+}
+
+// What a set-up gives WebGL, for comparing two: the calls that set state, make objects and hand
+// over textures, with the objects by kind only (their labels count on), sorted.
+std::vector<std::string> stateOf(const std::vector<Call>& calls) {
+    static const std::vector<std::string> kept = {
+        "createProgram",   "createTexture",      "enable",     "disable",
+        "clearColor",      "clearDepth",         "depthFunc",  "hint",
+        "viewport",        "texParameteri",      "texImage2D", "uniform1i",
+        "bindVertexArray", "vertexAttribPointer"};
+    std::vector<std::string> out;
+    for (const Call& c : calls) {
+        if (std::find(kept.begin(), kept.end(), c.name) == kept.end()) continue;
+        static const std::regex label("([a-zA-Z])[0-9]+");  // texture5 -> texture
+        std::string line = c.name + " " + std::regex_replace(c.args, label, "$1") + " |";
+        for (double v : c.data) line += " " + std::to_string(v);
+        out.push_back(line);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A context WebGL lost and gave back has no objects and WebGL's default state: restored, it is
+// given what a fresh context given the same set-up has, and the program's names, bound texture
+// and polygon mode hold on. The loss's own error is not the program's.
+TEST_F(Gl11, RestoresALostContextAsAFreshSetUpMakesIt) {
+    take();
+    open(R"({"error": 37442})");       // CONTEXT_LOST_WEBGL, as a lost context reports once
+    std::vector<Call> first = take();  // the program, made when the context was first current
+    std::array<GLuint, 3> names{};
+    setUpScene(names);
+    const std::vector<Call> setUp = take();
+    first.insert(first.end(), setUp.begin(), setUp.end());
+
+    platform::web::glRestore(handle_);
+    const std::vector<Call> restored = take();
+    EXPECT_EQ(glGetError(), GL_NO_ERROR);
+    EXPECT_EQ(stateOf(restored), stateOf(first));
+
+    // Drawing binds nothing new, and samples the texture the program had bound, in the line mode.
+    const std::vector<Call> drawn = drawQuad();
+    ASSERT_EQ(named(drawn, "drawArrays").size(), 1u);
+    EXPECT_EQ(drawsIn(drawn).at(0).mode, kLines);
+    EXPECT_EQ(named(drawn, "uniform1i").at(0).args, "textured 1");
+    // The program's names reach the textures made again: the second of the restore's three.
+    const std::vector<Call> made = named(restored, "createTexture");
+    ASSERT_EQ(made.size(), 3u);
+    glBindTexture(GL_TEXTURE_2D, names[2]);
+    EXPECT_EQ(named(take(), "bindTexture").at(0).args, "3553 " + made[2].args);
+    glDeleteTextures(3, names.data());
+    const std::vector<Call> deleted = named(take(), "deleteTexture");
+    ASSERT_EQ(deleted.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(deleted[i].args, made[i].args);
 }
 
 // --- the program's shaders -----------------------------------------------------------------

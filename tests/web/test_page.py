@@ -1,5 +1,6 @@
 """The real page in headless Chromium: the start-up question, the window, the picture, the keys,
-fullscreen, the ends, and the page that forbids fullscreen.
+fullscreen, the ends, the page that forbids fullscreen, a hidden tab, a lost WebGL context, a
+phone's touch screen, and the zip's page served and opened as a file.
 
 Usage: test_page.py BUILD_FOLDER (the web build: site/ and site-without-tube/ in it)"""
 import os
@@ -39,6 +40,16 @@ CANVAS = """(function() {
           cursorHidden: document.body.classList.contains('vermicor-no-cursor')};
 })()"""
 ENDED = "window.vermicorStatus !== undefined"
+# The CSS box of each element `selector` picks: [text, left, top, width, height].
+BOXES = """(function(selector) {
+  return [...document.querySelectorAll(selector)].map(function(e) {
+    var r = e.getBoundingClientRect();
+    return [e.textContent.trim(), r.left, r.top, r.width, r.height];
+  });
+})(%r)"""
+# The canvas of the form in front, as a script takes it.
+FRONT_CANVAS = ("(document.querySelector('#vermicor-screen canvas') || "
+                "document.querySelector('.vermicor-form:not([hidden]) canvas'))")
 
 
 class PageTestCase(unittest.TestCase):
@@ -79,8 +90,10 @@ class PageTestCase(unittest.TestCase):
         left = c["left"] + (c["cssWidth"] - width) / 2
         top = c["top"] + (c["cssHeight"] - height) / 2
         shot = self.browser.screenshot()
-        return shot.crop((int(left) + 1, int(top) + 1, int(left + width) - 1,
-                          int(top + height) - 1))
+        # The screenshot is in device pixels.
+        k = shot.width / self.browser.evaluate("window.innerWidth")
+        return shot.crop((int(k * left) + 1, int(k * top) + 1, int(k * (left + width)) - 1,
+                          int(k * (top + height)) - 1))
 
     def ended(self, timeout=5):
         self.browser.wait_for(ENDED, timeout, "the program to end")
@@ -91,6 +104,19 @@ class PageTestCase(unittest.TestCase):
     def lines(self):
         return self.browser.evaluate(
             "[...document.querySelectorAll('#vermicor-lines div')].map(d => d.textContent)")
+
+    def boxes(self, selector):
+        return self.browser.evaluate(BOXES % selector)
+
+    def frames(self):
+        return self.browser.evaluate("vermicorPage.frames")
+
+    def assert_moving_scene(self):
+        first = self.picture()
+        time.sleep(0.3)
+        second = self.picture()
+        assert_scene(self, second)
+        self.assertGreater(harness.difference(first, second), 0.3, "the animation runs")
 
 
 class Page(PageTestCase):
@@ -191,6 +217,148 @@ class Page(PageTestCase):
         self.assertLess(harness.dark_fraction(corner), 0.3)
         self.browser.key("Escape")
         self.assertEqual(self.ended()[0], 0)
+
+
+    def test_a_fine_pointer_gets_no_touch_keys_and_the_desktops_sizes(self):
+        self.open()
+        self.box()
+        self.assertEqual([b[3:] for b in self.boxes("dialog[open] button")],
+                         [[72, 21], [72, 21]])
+        self.answer("N")
+        self.window()
+        self.assertEqual(self.boxes(".vermicor-close")[0][3:], [20, 18])
+        self.assertEqual(self.boxes("#vermicor-keys")[0][3:], [0, 0], "not shown")
+        self.browser.key("Escape")
+        self.assertEqual(self.ended()[0], 0)
+
+
+class Unseen(PageTestCase):
+    """No frame is drawn while nobody can see one: in a hidden tab, or while the browser has
+    taken the WebGL context away; then the picture goes on."""
+
+    def hide_and_show(self):
+        self.browser.set_hidden(True)
+        self.browser.wait_for("document.hidden", 5, "the tab hidden")
+        yield
+        self.browser.set_hidden(False)
+        self.browser.wait_for("!document.hidden", 5, "the tab shown")
+
+    def lose_and_restore(self):
+        self.browser.evaluate("window.lose = %s.getContext('webgl2')"
+                              ".getExtension('WEBGL_lose_context'); lose.loseContext(); 0"
+                              % FRONT_CANVAS)
+        notice = self.browser.wait_for(
+            "!document.getElementById('vermicor-notice').hidden && "
+            "document.getElementById('vermicor-notice').textContent", 5, "the notice")
+        self.assertIn("lost WebGL context", notice)
+        self.assertEqual(self.boxes("dialog[open]"), [], "no box, no alert")
+        yield
+        self.browser.evaluate("lose.restoreContext(); 0")
+        self.browser.wait_for("document.getElementById('vermicor-notice').hidden", 1,
+                              "the notice gone")
+
+    CASES = (("hidden tab", "", hide_and_show),
+             ("hidden tab, unthrottled frames", "?frames=unthrottled", hide_and_show),
+             ("lost context", "", lose_and_restore))
+
+    def test_no_frames_until_it_can_be_seen_then_the_picture_goes_on(self):
+        for name, query, unseen in self.CASES:
+            with self.subTest(name):
+                self.browser.set_hidden(False)  # as a failed case may have left it
+                self.open(query)
+                self.box()
+                self.answer("N")
+                self.window()
+                steps = unseen(self)
+                next(steps)
+                time.sleep(0.3)  # the frame under way when it went unseen
+                stopped = self.frames()
+                time.sleep(0.5)  # 30 frames at the display's rate, thousands unthrottled
+                self.assertEqual(self.frames(), stopped, "no frames while unseen")
+                next(steps, None)
+                # Within a second, the picture moves again: the textures and the state made
+                # again where the context was lost.
+                self.browser.wait_for("vermicorPage.frames > %d" % (stopped + 2), 1,
+                                      "frames again")
+                self.assert_moving_scene()
+                self.assertEqual(self.lines(), [])
+                self.browser.key("Escape")
+                self.assertEqual(self.ended()[0], 0)
+
+
+    def test_escape_or_the_close_button_ends_it_while_unseen(self):
+        for name, query, unseen in (self.CASES[0], self.CASES[2]):
+            for end in ("Escape", "close"):
+                with self.subTest(name, end=end):
+                    self.browser.set_hidden(False)
+                    self.open(query)
+                    self.box()
+                    self.answer("N")
+                    self.window()
+                    next(unseen(self))
+                    if end == "Escape":
+                        self.browser.key("Escape")
+                    else:  # as a script clicks it: a hidden tab takes no mouse
+                        self.browser.evaluate("document.querySelector('.vermicor-form:not("
+                                              "[hidden]) .vermicor-close').click()")
+                    self.assertEqual(self.ended()[0], 0)
+
+
+class Phone(PageTestCase):
+    """A phone (390 x 844 CSS px at 3 device pixels each, a touch screen): the program's keys
+    as buttons a finger can hit, and the question's buttons and the close button as large."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.browser.emulate_phone(390, 844, 3)
+
+    def tap(self, selector, text):
+        (box,) = [b for b in self.boxes(selector) if b[0] == text]
+        self.browser.tap(box[1] + box[3] / 2, box[2] + box[4] / 2)
+
+    def assert_finger_sized(self, selector, texts):
+        boxes = self.boxes(selector)
+        self.assertEqual([b[0] for b in boxes], texts)
+        for text, left, top, width, height in boxes:
+            self.assertGreaterEqual(min(width, height), 44, text)
+            self.assertTrue(0 <= left and left + width <= 390 and 0 <= top and top + height <= 844,
+                            "%s on the screen" % text)
+
+    def test_the_keys_are_buttons_and_every_target_takes_a_finger(self):
+        self.open()
+        self.box()
+        self.assert_finger_sized("dialog[open] button", ["Yes", "No"])
+        self.tap("dialog[open] button", "No")
+        c = self.window()
+        self.assertEqual((c["width"], c["height"]), (936, 639))
+        self.assert_finger_sized(".vermicor-close", ["\u00d7"])
+        keys = ["W", "T", "F1", "Esc"]
+        self.assert_finger_sized("#vermicor-keys button", keys)
+        assert_scene(self, self.picture())
+
+        self.tap("#vermicor-keys button", "W")
+        time.sleep(0.3)
+        self.assertGreater(harness.dark_fraction(self.picture()), 0.4, "wire-frame: mostly black")
+        self.tap("#vermicor-keys button", "T")
+        time.sleep(0.3)
+        self.assertLess(harness.dark_fraction(self.picture()), 0.05, "filled again")
+
+        # Fullscreen the keys are in the fullscreen element, the one thing drawn.
+        self.tap("#vermicor-keys button", "F1")
+        c = self.browser.wait_for(CANVAS + "?.inScreen && " + CANVAS, 5, "fullscreen")
+        self.assertEqual((c["width"], c["height"], c["fullscreen"]), (640, 480, True))
+        self.assertTrue(self.browser.evaluate(
+            "document.fullscreenElement.contains(document.getElementById('vermicor-keys'))"))
+        self.assert_finger_sized("#vermicor-keys button", keys)
+        self.tap("#vermicor-keys button", "F1")
+        c = self.browser.wait_for("!document.fullscreenElement && " + CANVAS, 5, "the window")
+        self.assertEqual((c["width"], c["height"], c["inScreen"]), (936, 639, False))
+
+        self.tap("#vermicor-keys button", "Esc")
+        self.assertEqual(self.ended(), (0, False, "Vermicor has ended (status 0)"))
+        self.assertEqual(self.boxes("#vermicor-keys"), [], "no keys once it has ended")
+        self.assertEqual(self.lines(), [])
 
 
 class HighDpi(PageTestCase):
@@ -310,7 +478,9 @@ class BadTube(PageTestCase):
 
 
 class SiteZip(PageTestCase):
-    """cpack's zip is the site: unpacked on any static web host, the page runs."""
+    """cpack's zip is one page that holds the program and its images: unpacked, it runs from
+    any static web host, and opened as a file (double-clicked), where a browser fetches nothing
+    beside it."""
 
     @classmethod
     def setUpClass(cls):
@@ -329,17 +499,20 @@ class SiteZip(PageTestCase):
         super().tearDownClass()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def test_the_zip_holds_the_site_and_it_runs_from_there(self):
+    def test_the_zip_holds_one_page_that_runs_served_and_as_a_file(self):
         self.assertEqual(os.path.basename(self.archive), "vermicor-1.0.0-web.zip")
         with zipfile.ZipFile(self.archive) as z:
-            self.assertEqual(sorted(z.namelist()),
-                             ["index.data", "index.html", "index.js", "index.wasm"])
-        self.open()
-        self.assertEqual(self.box()["caption"], "Start FullScreen?")
-        self.answer("N")
-        assert_scene(self, self.picture() if self.window() else None)
-        self.browser.key("Escape")
-        self.assertEqual(self.ended()[0], 0)
+            self.assertEqual(z.namelist(), ["index.html"])
+        page = os.path.join(self.folder, "host", "index.html")
+        for where, url in (("served", self.server.url), ("file", "file://" + page)):
+            with self.subTest(where):
+                self.browser.navigate(url)
+                self.assertEqual(self.box()["caption"], "Start FullScreen?")
+                self.answer("N")
+                assert_scene(self, self.picture() if self.window() else None)
+                self.assertEqual(self.lines(), [])
+                self.browser.key("Escape")
+                self.assertEqual(self.ended()[0], 0)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,9 @@
 // A crash gets no handler of ours on purpose: the signal may arrive while Xlib holds its display
 // lock (inside a buffer swap, say), and a handler that talks to the X server would then wait for
 // that lock forever, leaving the process hung and the mode switched. The process dies at once by
-// its signal, its pipe to the guard closes, and the guard restores the mode.
+// its signal, its pipe to the guard closes, and the guard restores the mode. (On Wayland, where
+// there is no Xlib lock, a fault after the compositor has gone is told as its loss: see
+// sdl_video.cpp.)
 #pragma once
 
 #include <sys/types.h>

@@ -44,6 +44,9 @@ std::string waylandDisplay();
 // Ends the process when the display server has gone: one line, status 1. Nothing is restored
 // (the server that held the mode is gone) and nothing else runs that could wait on it.
 [[noreturn]] void displayLost(const std::string& name);
+// Ends the process as displayLost does when SDL failed because the Wayland compositor has gone
+// (its sockets close one after another as it dies: SDL may see the end a moment first).
+void checkCompositor();
 
 class SdlWindow final : public WindowBase {
 public:

@@ -27,6 +27,7 @@ namespace platform::sdl {
 namespace {
 SdlPlatform* running = nullptr;  // the platform start() installed
 pid_t programPid = 0;
+std::atomic_flag lostTold = ATOMIC_FLAG_INIT;  // a thread is writing the lost connection's line
 }  // namespace
 
 std::string environment(const char* name) {
@@ -43,10 +44,9 @@ std::string waylandDisplay() {
 // compositor's watcher, the GL driver's), and so may a process forked from this one: one line
 // only, from the program itself, and the thread that writes it is the one that ends the process.
 void displayLost(const std::string& name) {
-    static std::atomic_flag told = ATOMIC_FLAG_INIT;
     if (const pid_t box = openBoxGroup(); box > 0) killpg(box, SIGKILL);
     if (getpid() == programPid) {
-        if (told.test_and_set()) {
+        if (lostTold.test_and_set()) {
             for (;;) pause();  // another thread is writing the line and ends the process
         }
         report("display", "connection to \"" + name + "\" lost");
@@ -108,13 +108,24 @@ Probe probeWayland(const std::string& name) {
         [](void*, wl_registry*, std::uint32_t) {}};
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &listener, &seat);
-    const bool answered = wl_display_roundtrip(display) >= 0;
+    // A compositor that takes the connection and then goes before it answers has been lost,
+    // as at any later moment.
+    if (wl_display_roundtrip(display) < 0) displayLost(name);
     wl_registry_destroy(registry);
-    if (!answered || !seat) {
+    if (!seat) {
         wl_display_disconnect(display);
-        return {answered ? Compositor::seatless : Compositor::unreachable};
+        return {Compositor::seatless};
     }
     return {Compositor::usable, display};
+}
+
+// Whether the compositor has hung up on `own`, waiting up to `ms` milliseconds (-1: for ever).
+bool hungUp(wl_display* own, int ms) {
+    pollfd hangUp{wl_display_get_fd(own), 0, 0};
+    int ready;
+    while ((ready = poll(&hangUp, 1, ms)) < 0 && errno == EINTR) {
+    }
+    return ready > 0;
 }
 
 // The compositor's hang-up ends the process, noticed on the probe's connection by a thread that
@@ -133,9 +144,7 @@ void watchCompositor(wl_display* own, const std::string& name) {
         sigaddset(&quitSignals, SIGINT);
         sigaddset(&quitSignals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);  // they are the main thread's
-        pollfd hangUp{wl_display_get_fd(own), 0, 0};
-        while (poll(&hangUp, 1, -1) < 0 && errno == EINTR) {
-        }
+        hungUp(own, -1);
         displayLost(name);
     }).detach();
 }
@@ -143,9 +152,16 @@ void watchCompositor(wl_display* own, const std::string& name) {
 // SDL's libdecor error handler ends the process with exit(1) and a message it does not print
 // (its log priority); when that is the compositor's going, the line is still owed.
 void reportLostCompositorAtExit() {
-    pollfd hangUp{watched != nullptr ? wl_display_get_fd(watched) : -1, 0, 0};
-    if (watched != nullptr && poll(&hangUp, 1, 0) > 0) displayLost(watchedName);
+    if (watched != nullptr && hungUp(watched, 0)) displayLost(watchedName);
 }
+
+}  // namespace
+
+void checkCompositor() {
+    if (watched != nullptr && hungUp(watched, 100)) displayLost(watchedName);
+}
+
+namespace {
 
 std::string seatless(const std::string& name) {
     return "the Wayland compositor \"" + name + "\" has no seat (no keyboard or pointer)";
@@ -154,6 +170,48 @@ std::string seatless(const std::string& name) {
 bool initDriver(const char* driver) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
+// SDL's Wayland driver faults when the compositor goes at the wrong moment: libdecor 0.1's cairo
+// plugin, set up, used or torn down before the compositor has told it its globals, uses the
+// proxies it never got (null ones); SDL_Init tears it down so when the compositor goes while SDL
+// starts. The watcher nearly always ends the process first; a fault in the moment between is the
+// same loss, and ends it the same way. The handler makes only async-signal-safe calls, and only
+// on Wayland, where no Xlib lock exists that it could wait on (see display_guard.h). Any other
+// fault goes on to the handler before it (a sanitizer's, or the default).
+struct {
+    int fd = -1;       // the watched connection's
+    std::string line;  // the lost connection's, as report() writes it
+    struct sigaction before {};
+} onWayland;
+
+void onFault(int) {
+    pollfd hangUp{onWayland.fd, 0, 0};
+    if (poll(&hangUp, 1, 100) > 0) {
+        if (lostTold.test_and_set()) {
+            for (;;) pause();  // the watcher is writing the line and ends the process
+        }
+        (void)!write(STDERR_FILENO, onWayland.line.data(), onWayland.line.size());
+        _exit(1);
+    }
+    sigaction(SIGSEGV, &onWayland.before, nullptr);  // the fault comes again, and is theirs
+}
+
+// SDL's Wayland start on a usable compositor, watched from before SDL connects: a compositor
+// that goes while SDL starts ends the process as at any later moment, not with SDL's failure
+// (its driver "not available", or no display), nor with a fault.
+bool initWayland(const Probe& probe, const std::string& name) {
+    watchCompositor(probe.connection, name);
+    onWayland.fd = wl_display_get_fd(probe.connection);
+    onWayland.line = "vermicor: display: connection to \"" + name + "\" lost\n";
+    struct sigaction faults {};
+    faults.sa_handler = onFault;
+    sigemptyset(&faults.sa_mask);
+    sigaction(SIGSEGV, &faults, &onWayland.before);
+    if (initDriver("wayland")) return true;
+    sigaction(SIGSEGV, &onWayland.before, nullptr);
+    checkCompositor();
+    return false;
 }
 
 // Opens a display, X11 first, then Wayland. SDL falls back to its offscreen driver when no
@@ -169,8 +227,8 @@ bool initVideo() {
         const Probe probe = forced == "wayland" ? probeWayland(wayland) : Probe{};
         if (probe.compositor == Compositor::seatless) {
             why = seatless(wayland);
-        } else if (SDL_Init(SDL_INIT_VIDEO) == 0) {
-            if (probe.connection != nullptr) watchCompositor(probe.connection, wayland);
+        } else if (probe.compositor == Compositor::usable ? initWayland(probe, wayland)
+                                                          : SDL_Init(SDL_INIT_VIDEO) == 0) {
             return true;
         } else {
             why = SDL_GetError();
@@ -185,9 +243,8 @@ bool initVideo() {
         }
         if (waylandNamed) {
             const Probe probe = probeWayland(wayland);
-            if (probe.compositor == Compositor::usable) {
-                watchCompositor(probe.connection, wayland);
-                if (initDriver("wayland")) return true;
+            if (probe.compositor == Compositor::usable && initWayland(probe, wayland)) {
+                return true;
             }
             if (probe.compositor == Compositor::seatless) {
                 why = seatless(wayland) + (tried.empty() ? "" : ", and cannot open " + tried);

@@ -43,6 +43,7 @@ bool SdlWindow::create(bool gl) {
     window_ = SDL_CreateWindow(design_.caption.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window_ == nullptr) {
+        checkCompositor();
         report("window", SDL_GetError());
         return false;
     }
@@ -53,6 +54,7 @@ bool SdlWindow::create(bool gl) {
         describeWindow(info.info.x11.display, info.info.x11.window);  // before it is mapped
     }
     if (maximized() && !applyMaximized()) {
+        checkCompositor();
         report("display mode", SDL_GetError());
         return false;
     }

@@ -138,4 +138,8 @@ namespace platform::web {
 // and that a context is gone with its textures.
 void glMakeCurrent(std::intptr_t context);
 void glForget(std::intptr_t context);
+// WebGL lost `context` and gave it back, current now, with none of its objects: its program and
+// textures are made again, with the state the program set; the program's texture names stay
+// its own. The context is the current one afterwards.
+void glRestore(std::intptr_t context);
 }  // namespace platform::web

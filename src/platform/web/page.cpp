@@ -44,6 +44,9 @@ EM_ASYNC_JS(int, vermicor_box, (const char* caption, const char* text, int yesNo
     return await vermicorPage.box(UTF8ToString(caption), UTF8ToString(text), yesNo !== 0, icon);
 });
 EM_ASYNC_JS(void, vermicor_frame, (), { await vermicorPage.frame(); });
+EM_JS(int, vermicor_context_restored, (int id), {
+    return vermicorPage.contextRestored(id) ? 1 : 0;
+});
 EM_ASYNC_JS(void, vermicor_end, (int status), {
     vermicorPage.end(status);
     await new Promise(function() {});
@@ -115,6 +118,9 @@ int box(const std::string& caption, const std::string& text, bool yesNo, int ico
 }
 void frame() {
     vermicor_frame();
+}
+bool contextRestored(std::int32_t id) {
+    return vermicor_context_restored(id) != 0;
 }
 double now() {
     return emscripten_get_now();

@@ -44,8 +44,12 @@ bool switched(int& width, int& height);
 void setCursor(bool visible);
 // Waiting: the answer of a modal dialog.
 int box(const std::string& caption, const std::string& text, bool yesNo, int icon);
-// Waiting: until the page's next frame.
+// Waiting: until the page's next frame, which waits on while the tab is hidden or a canvas has
+// lost its WebGL context.
 void frame();
+// Whether the form's canvas got its WebGL context back, with none of its objects, since the
+// last asking.
+bool contextRestored(std::int32_t id);
 double now();
 // Waiting forever, once the page has said the program ended with `status`.
 [[noreturn]] void end(int status);

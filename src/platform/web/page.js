@@ -3,6 +3,12 @@
 // which takes them when it delivers events (web_platform.cpp). Nothing here calls into the
 // program: the program is suspended between frames, and an event that ran a handler then would
 // run it inside another.
+//
+// No frame is drawn while nobody can see one: in a hidden tab, or while the browser has taken a
+// canvas's WebGL context away (a GPU reset, a driver update, a phone freeing memory). The frame
+// waits until the tab is shown, or the context given back, and the animation goes on from the
+// program's clock; an event (Escape, the close button) lets the program take it meanwhile. On a
+// touch screen the page offers the program's keys as buttons.
 var vermicorPage = {
   events: [],  // [kind, form, key code, modifiers, code]: page.h's kinds
   forms: {},
@@ -10,32 +16,84 @@ var vermicorPage = {
   cursorHidden: false,
   boxOpen: false,
   ended: false,
+  frames: 0,  // the frames presented
+  settle: null,  // the waiting frame's: it looks again whether it may go on
 
   dpr: function() { return window.devicePixelRatio || 1; },
   screen: function() { return document.getElementById('vermicor-screen'); },
   desk: function() { return document.getElementById('vermicor-desk'); },
+
+  // A key pressed and released as the program takes a key press: the release at a later event
+  // delivery than the press, as a person's comes.
+  pressKey: function(keyCode, code) {
+    vermicorPage.queue([1, 0, keyCode, 0, code], [5, 0, 0, 0, ''], [2, 0, keyCode, 0, code]);
+  },
+
+  // Events for the program's next delivery; a frame that waits to be drawn lets it take them.
+  queue: function() {
+    var page = vermicorPage;
+    Array.prototype.push.apply(page.events, arguments);
+    page.wake();
+  },
+
+  // What must be seen while the page is fullscreen too (the touch keys, the notice of a lost
+  // context) goes into the fullscreen element: nothing else of the page is drawn then.
+  keepInView: function() {
+    var into = document.fullscreenElement || document.body;
+    ['vermicor-keys', 'vermicor-notice'].forEach(function(id) {
+      var element = document.getElementById(id);
+      if (element && element.parentNode !== into) into.appendChild(element);
+    });
+  },
+
+  // A frame may be drawn: the tab is shown and no canvas has lost its context.
+  drawable: function() {
+    var forms = vermicorPage.forms;
+    return !document.hidden && !Object.keys(forms).some(function(id) { return forms[id].lost; });
+  },
+
+  // Something a waiting frame waits for may have changed.
+  wake: function() {
+    var page = vermicorPage;
+    var notice = document.getElementById('vermicor-notice');
+    if (notice) {
+      notice.hidden = !Object.keys(page.forms).some(function(id) { return page.forms[id].lost; });
+    }
+    if (page.settle) page.settle();
+  },
 
   start: function() {
     var page = vermicorPage;
     page.onKey = function(e) {
       if (page.boxOpen || page.ended) return;
       var mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
-      page.events.push([e.type === 'keydown' ? 1 : 2, 0, e.keyCode, mods, e.code]);
+      page.queue([e.type === 'keydown' ? 1 : 2, 0, e.keyCode, mods, e.code]);
       // F1 would open the browser's help.
       if (e.code === 'F1' || e.keyCode === 112) e.preventDefault();
     };
     page.onFullscreen = function() {
+      page.keepInView();
       if (document.fullscreenElement || page.switched === null) return;
       // The browser left fullscreen by its own means (its Escape, a tab switch): the program
       // is told as if its mode key had been pressed, so it never thinks it is fullscreen
       // while the page is not.
-      // The release comes at a later delivery than the press, as a person's does.
       page.switched = null;
-      page.events.push([1, 0, 112, 0, 'F1'], [5, 0, 0, 0, ''], [2, 0, 112, 0, 'F1']);
+      page.pressKey(112, 'F1');
     };
     window.addEventListener('keydown', page.onKey, true);
     window.addEventListener('keyup', page.onKey, true);
     document.addEventListener('fullscreenchange', page.onFullscreen);
+    document.addEventListener('visibilitychange', page.wake);
+    // The touch keys (shown on a coarse pointer only, by the page's style) press the program's
+    // keys when tapped: on the tap's end, which is when the browser counts it as the user's
+    // gesture, so that F1 may go fullscreen.
+    document.querySelectorAll('#vermicor-keys button').forEach(function(button) {
+      button.addEventListener('click', function() {
+        if (!page.boxOpen && !page.ended) {
+          page.pressKey(Number(button.dataset.keyCode), button.dataset.code);
+        }
+      });
+    });
   },
 
   createForm: function(id, caption, width, height) {
@@ -51,7 +109,7 @@ var vermicorPage = {
     close.className = 'vermicor-close';
     close.title = 'Close';
     close.textContent = '\u00d7';
-    close.addEventListener('click', function() { page.events.push([3, id, 0, 0, '']); });
+    close.addEventListener('click', function() { page.queue([3, id, 0, 0, '']); });
     bar.appendChild(text);
     bar.appendChild(close);
     var client = document.createElement('div');
@@ -68,7 +126,20 @@ var vermicorPage = {
     form.appendChild(client);
     page.desk().appendChild(form);
     var entry = {form: form, client: client, canvas: canvas, caption: caption,
-                 maximized: false, placed: false};
+                 maximized: false, placed: false, lost: false, restored: false};
+    // A lost context may be given back only when the page says it wants it back; every
+    // object made in it is gone then, and the program's side makes them again
+    // (contextRestored).
+    canvas.addEventListener('webglcontextlost', function(e) {
+      e.preventDefault();
+      entry.lost = true;
+      page.wake();
+    });
+    canvas.addEventListener('webglcontextrestored', function() {
+      entry.lost = false;
+      entry.restored = true;
+      page.wake();
+    });
     // The handle: a size the user gives the client area reaches the program as device
     // pixels, at its next event delivery.
     entry.observer = new ResizeObserver(function() {
@@ -79,7 +150,7 @@ var vermicorPage = {
       if (w === canvas.width && h === canvas.height) return;
       canvas.width = w;
       canvas.height = h;
-      page.events.push([4, id, 0, 0, '']);
+      page.queue([4, id, 0, 0, '']);
     });
     entry.observer.observe(client);
     page.forms[id] = entry;
@@ -119,8 +190,10 @@ var vermicorPage = {
     } else {
       entry.form.classList.add('vermicor-maximized');
       var desk = page.desk();
+      // Below the title bar (22 px high with a fine pointer, taller for a finger).
+      var bar = entry.form.firstChild.offsetHeight + 2;
       canvas.width = Math.max(1, Math.round(desk.clientWidth * page.dpr()));
-      canvas.height = Math.max(1, Math.round((desk.clientHeight - 24) * page.dpr()));
+      canvas.height = Math.max(1, Math.round((desk.clientHeight - bar) * page.dpr()));
       entry.client.style.width = (canvas.width / page.dpr()) + 'px';
       entry.client.style.height = (canvas.height / page.dpr()) + 'px';
     }
@@ -133,6 +206,15 @@ var vermicorPage = {
     entry.canvas.remove();
     entry.form.remove();
     delete vermicorPage.forms[id];
+    vermicorPage.wake();  // a frame that waited for its context has nothing to wait for
+  },
+
+  // Whether the form's canvas got its context back since the last asking.
+  contextRestored: function(id) {
+    var entry = vermicorPage.forms[id];
+    if (!entry || !entry.restored) return false;
+    entry.restored = false;
+    return true;
   },
 
   focusForm: function(id) {
@@ -250,17 +332,38 @@ var vermicorPage = {
   },
 
   // The page's frame: the display's next refresh, or as soon as the browser has run its
-  // events when unthrottled (the benchmark's switch: ?frames=unthrottled).
+  // events when unthrottled (the benchmark's switch: ?frames=unthrottled); first, while no
+  // frame may be drawn, until one may.
   frame: function() {
-    if (vermicorPage.unthrottled === undefined) {
-      vermicorPage.unthrottled =
-          new URLSearchParams(location.search).get('frames') === 'unthrottled';
+    var page = vermicorPage;
+    page.frames++;
+    if (page.unthrottled === undefined) {
+      page.unthrottled = new URLSearchParams(location.search).get('frames') === 'unthrottled';
     }
     return new Promise(function(resolve) {
-      if (!vermicorPage.unthrottled) return requestAnimationFrame(function() { resolve(); });
-      var channel = new MessageChannel();
-      channel.port1.onmessage = function() { resolve(); };
-      channel.port2.postMessage(0);
+      var done = false, asked = false;
+      var go = function() {
+        if (done) return;
+        done = true;
+        if (page.settle === settle) page.settle = null;
+        resolve();
+      };
+      var settle = function() {
+        if (done) return;
+        // Unseen, the program takes its events at once: a hidden tab has no next refresh.
+        if (!page.drawable()) {
+          if (page.events.length > 0) go();
+          return;
+        }
+        if (asked) return;
+        asked = true;
+        if (!page.unthrottled) return requestAnimationFrame(go);
+        var channel = new MessageChannel();
+        channel.port1.onmessage = go;
+        channel.port2.postMessage(0);
+      };
+      page.settle = settle;
+      settle();
     });
   },
 
@@ -278,7 +381,10 @@ var vermicorPage = {
     window.removeEventListener('keydown', page.onKey, true);
     window.removeEventListener('keyup', page.onKey, true);
     document.removeEventListener('fullscreenchange', page.onFullscreen);
+    document.removeEventListener('visibilitychange', page.wake);
     Object.keys(page.forms).forEach(function(id) { page.destroyForm(id); });
+    var keys = document.getElementById('vermicor-keys');
+    if (keys) keys.remove();
     page.setCursor(true);
     if (document.fullscreenElement) document.exitFullscreen().catch(function() {});
     window.vermicorStatus = status;

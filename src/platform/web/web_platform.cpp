@@ -11,9 +11,13 @@
 // - The program runs as a blocking loop: message boxes, the fullscreen request and each
 //   presented frame suspend it until the page answers (Emscripten's ASYNCIFY).
 // - The page cannot read the screen's refresh rate: it is reported as 60 Hz.
+// - The browser may take a canvas's WebGL context away and give it back with none of its
+//   objects; the GL adapter then makes the program's textures and state again, and the
+//   program draws on as if nothing had happened. Until then no frame is drawn (page.js).
 #include <emscripten/html5.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -172,10 +176,23 @@ private:
         return true;
     }
 
-    bool present(WebWindow&) override {
+    bool present(WebWindow& w) override {
         // WebGL presents what was drawn when the page gets control back.
         page::frame();
+        if (page::contextRestored(w.id())) restoreContexts(w);
         return true;
+    }
+
+    // Every context of `w`'s canvas made again by the adapter; the current one stays current.
+    void restoreContexts(const WebWindow& w) {
+        const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE wasCurrent = emscripten_webgl_get_current_context();
+        for (const auto& [made, window] : canvases_) {
+            if (window != w.id()) continue;
+            emscripten_webgl_make_context_current(made);
+            glRestore(made);
+        }
+        emscripten_webgl_make_context_current(wasCurrent);
+        glMakeCurrent(wasCurrent);
     }
 
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE createContext(WebWindow& w) override {
@@ -190,7 +207,9 @@ private:
         const std::string canvas = "#vermicor-canvas-" + std::to_string(w.id());
         const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE made =
             emscripten_webgl_create_context(canvas.c_str(), &attributes);
-        return made > 0 ? made : 0;
+        if (made <= 0) return 0;
+        canvases_[made] = w.id();
+        return made;
     }
 
     bool makeCurrent(WebWindow* w, const RenderingContext* rc) override {
@@ -215,6 +234,7 @@ private:
         }
         emscripten_webgl_destroy_context(c);
         glForget(c);
+        canvases_.erase(c);
     }
 
     bool raise(WebWindow& w) override { return page::focusForm(w.id()); }
@@ -230,6 +250,8 @@ private:
     }
 
     void showCursor(bool visible) override { page::setCursor(visible); }
+
+    std::map<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE, std::int32_t> canvases_;  // context -> its window
 };
 
 }  // namespace

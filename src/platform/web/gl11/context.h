@@ -2,6 +2,8 @@
 // context the GL calls now draw into (none: every call does nothing).
 #pragma once
 
+#include <array>
+#include <map>
 #include <string>
 
 #include "platform/web/gl11/immediate.h"
@@ -11,6 +13,22 @@
 
 namespace platform::web::gl11_detail {
 
+// What the program set of WebGL's own state, which the adapter passes through: a context that
+// WebGL lost and gave back is at WebGL's defaults, and gets it again from here.
+struct PassedState {
+    std::map<GLenum, bool> capabilities;
+    std::array<GLfloat, 4> clearColor{0, 0, 0, 0};
+    GLfloat clearDepth = 1;
+    GLenum depthFunc = GL_LESS;
+    bool viewportSet = false;  // until then, WebGL's own: the canvas
+    std::array<GLint, 4> viewport{};
+    std::map<GLenum, GLenum> hints;
+    std::map<GLenum, GLint> pixelStore;  // besides the unpack alignment, which is the adapter's
+
+    // Sets all of it in the current WebGL context.
+    void apply() const;
+};
+
 struct Context {
     Program program;
     std::string version;
@@ -18,6 +36,7 @@ struct Context {
     MatrixStacks matrices;
     Batch batch;
     TextureState textures;
+    PassedState passed;
 
     void fail(GLenum e) {
         if (error == GL_NO_ERROR) error = e;

@@ -1,5 +1,7 @@
 // The adapter's contexts and the GL 1.1 state calls: errors, capabilities, hints, queries.
-// What WebGL 2 has as GL 1.1 has it is passed through.
+// What WebGL 2 has as GL 1.1 has it is passed through, and kept for a context that WebGL loses
+// and gives back: a GPU reset, a driver update, a phone freeing memory. Such a context comes back
+// with none of its objects and its state at WebGL's defaults; glRestore makes it as it was.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,7 +22,10 @@ void setCapability(GLenum cap, bool on) {
     if (current == nullptr) return;
     if (cap == GL_TEXTURE_2D) {
         current->textures.enabled = on;
-    } else if (on) {
+        return;
+    }
+    current->passed.capabilities[cap] = on;
+    if (on) {
         ::glEnable(cap);
     } else {
         ::glDisable(cap);
@@ -28,6 +33,22 @@ void setCapability(GLenum cap, bool on) {
 }
 
 }  // namespace
+
+void PassedState::apply() const {
+    for (const auto& [cap, on] : capabilities) {
+        if (on) {
+            ::glEnable(cap);
+        } else {
+            ::glDisable(cap);
+        }
+    }
+    ::glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    ::glClearDepthf(clearDepth);
+    ::glDepthFunc(depthFunc);
+    for (const auto& [target, mode] : hints) ::glHint(target, mode);
+    for (const auto& [pname, param] : pixelStore) ::glPixelStorei(pname, param);
+    if (viewportSet) ::glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
 
 }  // namespace gl11_detail
 
@@ -49,6 +70,21 @@ void glMakeCurrent(std::intptr_t context) {
     current->version = std::string("1.1 (") + (webgl != nullptr ? webgl : "WebGL") + ")";
 }
 
+void glRestore(std::intptr_t context) {
+    auto it = gl11_detail::contexts.find(context);
+    if (it == gl11_detail::contexts.end()) return;
+    current = it->second.get();
+    // The lost objects' names are left to Emscripten's tables: WebGL refuses to delete an object
+    // of the context as it was before the loss, with a warning for each.
+    current->program = gl11_detail::buildProgram();
+    current->textures.restore();
+    current->passed.apply();  // after the uploads, which take WebGL's default unpacking
+    // The loss's own error (CONTEXT_LOST_WEBGL) is no GL 1.1 error, and the program made none
+    // of what the rebuilding met.
+    while (::glGetError() != GL_NO_ERROR) {
+    }
+}
+
 void glForget(std::intptr_t context) {
     auto it = gl11_detail::contexts.find(context);
     if (it == gl11_detail::contexts.end()) return;
@@ -59,19 +95,28 @@ void glForget(std::intptr_t context) {
 namespace gl11 {
 
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
-    if (current != nullptr) ::glViewport(x, y, width, height);
+    if (current == nullptr) return;
+    ::glViewport(x, y, width, height);
+    current->passed.viewportSet = true;
+    current->passed.viewport = {x, y, width, height};
 }
 void glClear(GLbitfield mask) {
     if (current != nullptr) ::glClear(mask);
 }
 void glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
-    if (current != nullptr) ::glClearColor(red, green, blue, alpha);
+    if (current == nullptr) return;
+    ::glClearColor(red, green, blue, alpha);
+    current->passed.clearColor = {red, green, blue, alpha};
 }
 void glClearDepth(GLclampd depth) {
-    if (current != nullptr) ::glClearDepthf(static_cast<GLfloat>(depth));
+    if (current == nullptr) return;
+    ::glClearDepthf(static_cast<GLfloat>(depth));
+    current->passed.clearDepth = static_cast<GLfloat>(depth);
 }
 void glDepthFunc(GLenum func) {
-    if (current != nullptr) ::glDepthFunc(func);
+    if (current == nullptr) return;
+    ::glDepthFunc(func);
+    current->passed.depthFunc = func;
 }
 
 void glEnable(GLenum cap) {
@@ -85,7 +130,9 @@ void glDisable(GLenum cap) {
 void glHint(GLenum target, GLenum mode) {
     if (current == nullptr) return;
     // WebGL interpolates with perspective always: the hint's best is all there is.
-    if (target != GL_PERSPECTIVE_CORRECTION_HINT) ::glHint(target, mode);
+    if (target == GL_PERSPECTIVE_CORRECTION_HINT) return;
+    ::glHint(target, mode);
+    current->passed.hints[target] = mode;
 }
 
 // One colour per draw: smooth and flat shading look the same.

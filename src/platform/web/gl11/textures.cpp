@@ -13,16 +13,22 @@
 namespace platform::web {
 namespace gl11_detail {
 
+GLenum Texture::minFilter() const {
+    auto it = parameters.find(GL_TEXTURE_MIN_FILTER);
+    return it != parameters.end() ? static_cast<GLenum>(it->second) : GL_NEAREST_MIPMAP_LINEAR;
+}
+
 bool Texture::complete() const {
     auto base = levels.find(0);
-    if (base == levels.end() || base->second[0] <= 0 || base->second[1] <= 0) return false;
-    if (minFilter == GL_NEAREST || minFilter == GL_LINEAR) return true;
-    GLsizei w = base->second[0], h = base->second[1];
+    if (base == levels.end() || base->second.width <= 0 || base->second.height <= 0) return false;
+    const GLenum filter = minFilter();
+    if (filter == GL_NEAREST || filter == GL_LINEAR) return true;
+    GLsizei w = base->second.width, h = base->second.height;
     for (GLint level = 1; w > 1 || h > 1; ++level) {
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
         auto it = levels.find(level);
-        if (it == levels.end() || it->second[0] != w || it->second[1] != h) return false;
+        if (it == levels.end() || it->second.width != w || it->second.height != h) return false;
     }
     return true;
 }
@@ -30,6 +36,33 @@ bool Texture::complete() const {
 bool TextureState::sampled() const {
     auto it = textures.find(bound);
     return enabled && it != textures.end() && it->second.complete();
+}
+
+GLuint TextureState::webglName(GLuint name) const {
+    auto it = textures.find(name);
+    return it != textures.end() ? it->second.webgl : name;
+}
+
+Texture& TextureState::boundTexture() {
+    auto [it, made] = textures.try_emplace(bound);
+    if (made) it->second.webgl = bound;
+    return it->second;
+}
+
+void TextureState::restore() {
+    ::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (auto& [name, texture] : textures) {
+        ::glGenTextures(1, &texture.webgl);
+        ::glBindTexture(GL_TEXTURE_2D, texture.webgl);
+        for (const auto& [pname, param] : texture.parameters) {
+            ::glTexParameteri(GL_TEXTURE_2D, pname, param);
+        }
+        for (const auto& [n, level] : texture.levels) {
+            ::glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, level.width, level.height, 0, GL_RGBA,
+                           GL_UNSIGNED_BYTE, level.rgba.empty() ? nullptr : level.rgba.data());
+        }
+    }
+    ::glBindTexture(GL_TEXTURE_2D, webglName(bound));
 }
 
 namespace {
@@ -72,11 +105,12 @@ Pixels toRgba(const GLubyte* src, GLsizei width, GLsizei height, GLenum format, 
     return out;
 }
 
-void upload(TextureState& state, GLint level, GLsizei width, GLsizei height, const GLubyte* rgba) {
+// `rgba` empty: a level of that size with no pixels given.
+void upload(TextureState& state, GLint level, GLsizei width, GLsizei height, const Pixels& rgba) {
     ::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     ::glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   rgba);
-    if (state.bound != 0) state.textures[state.bound].levels[level] = {width, height};
+                   rgba.empty() ? nullptr : rgba.data());
+    if (state.bound != 0) state.boundTexture().levels[level] = {width, height, rgba};
 }
 
 // GLU's rounding to a power of two: down, unless the next bit below the top one is set too.
@@ -155,13 +189,18 @@ namespace gl11 {
 using gl11_detail::current;
 
 void glGenTextures(GLsizei n, GLuint* textures) {
-    if (current != nullptr) ::glGenTextures(n, textures);
+    if (current == nullptr) return;
+    ::glGenTextures(n, textures);
+    for (GLsizei i = 0; i < n; ++i) current->textures.textures[textures[i]].webgl = textures[i];
 }
 
 void glDeleteTextures(GLsizei n, const GLuint* textures) {
-    if (current == nullptr) return;
-    ::glDeleteTextures(n, textures);
+    if (current == nullptr || n < 0) return;
     auto& state = current->textures;
+    std::vector<GLuint> names(static_cast<std::size_t>(n));
+    for (GLsizei i = 0; i < n; ++i)
+        names[static_cast<std::size_t>(i)] = state.webglName(textures[i]);
+    ::glDeleteTextures(n, names.data());
     for (GLsizei i = 0; i < n; ++i) {
         state.textures.erase(textures[i]);
         if (state.bound == textures[i]) state.bound = 0;
@@ -170,22 +209,25 @@ void glDeleteTextures(GLsizei n, const GLuint* textures) {
 
 void glBindTexture(GLenum target, GLuint texture) {
     if (current == nullptr) return;
-    ::glBindTexture(target, texture);
-    if (target == GL_TEXTURE_2D) current->textures.bound = texture;
+    auto& state = current->textures;
+    ::glBindTexture(target, target == GL_TEXTURE_2D ? state.webglName(texture) : texture);
+    if (target == GL_TEXTURE_2D) state.bound = texture;
 }
 
 void glTexParameteri(GLenum target, GLenum pname, GLint param) {
     if (current == nullptr) return;
     ::glTexParameteri(target, pname, param);
     auto& state = current->textures;
-    if (target == GL_TEXTURE_2D && pname == GL_TEXTURE_MIN_FILTER && state.bound != 0) {
-        state.textures[state.bound].minFilter = static_cast<GLenum>(param);
-    }
+    if (target == GL_TEXTURE_2D && state.bound != 0) state.boundTexture().parameters[pname] = param;
 }
 
 void glPixelStorei(GLenum pname, GLint param) {
     if (current == nullptr) return;
-    if (pname != GL_UNPACK_ALIGNMENT) return ::glPixelStorei(pname, param);
+    if (pname != GL_UNPACK_ALIGNMENT) {
+        ::glPixelStorei(pname, param);
+        current->passed.pixelStore[pname] = param;
+        return;
+    }
     if (param != 1 && param != 2 && param != 4 && param != 8) {
         return current->fail(GL_INVALID_VALUE);
     }
@@ -204,12 +246,11 @@ void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
         return c.fail(GL_INVALID_VALUE);
     }
     try {
-        if (pixels == nullptr)
-            return gl11_detail::upload(c.textures, level, width, height, nullptr);
+        if (pixels == nullptr) return gl11_detail::upload(c.textures, level, width, height, {});
         const gl11_detail::Pixels rgba =
             gl11_detail::toRgba(static_cast<const GLubyte*>(pixels), width, height, format,
                                 components, c.textures.unpackAlignment);
-        gl11_detail::upload(c.textures, level, width, height, rgba.data());
+        gl11_detail::upload(c.textures, level, width, height, rgba);
     } catch (const std::bad_alloc&) {
         c.fail(GL_OUT_OF_MEMORY);
     }
@@ -235,7 +276,7 @@ GLint gluBuild2DMipmaps(GLenum target, GLint components, GLint width, GLint heig
                                 state.unpackAlignment);
         if (w != width || h != height) level = gl11_detail::scaleBox(level, width, height, w, h);
         for (GLint n = 0;; ++n) {
-            gl11_detail::upload(state, n, w, h, level.data());
+            gl11_detail::upload(state, n, w, h, level);
             if (w == 1 && h == 1) break;
             level = gl11_detail::halve(level, w, h);
             w = half(w), h = half(h);
