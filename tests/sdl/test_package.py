@@ -16,6 +16,7 @@ from harness import DemoTestCase  # noqa: E402
 
 BUILD = None
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
+ELF_MACHINES = {62: "amd64", 183: "arm64"}  # Debian's name of the CPU a program is built for
 
 
 class Installed(DemoTestCase):
@@ -63,12 +64,23 @@ class DebianPackage(unittest.TestCase):
             self.assertIn(package, depends)
         self.assertIn("libopengl0", depends)
         self.assertIn("xfonts-base", self.field("Recommends"))
-        # apt resolves every dependency (a dry run: nothing is installed).
+        self.assertIn("vermicor", subprocess.run(["dpkg-deb", "-I", self.deb], check=True,
+                                                 capture_output=True, text=True).stdout)
+
+    def test_is_of_the_architecture_its_program_is_built_for(self):
+        with open(os.path.join(BUILD, "vermicor"), "rb") as f:
+            machine = int.from_bytes(f.read(20)[18:20], "little")  # the ELF header's e_machine
+        self.assertEqual(self.field("Architecture"), ELF_MACHINES[machine])
+
+    def test_apt_resolves_every_dependency(self):
+        host = subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True,
+                              text=True).stdout.strip()
+        if self.field("Architecture") != host:
+            self.skipTest(f"apt here installs {host} packages, not {self.field('Architecture')}")
+        # A dry run: nothing is installed.
         dry = subprocess.run(["apt-get", "-s", "-q", "install", self.deb], capture_output=True,
                              text=True)
         self.assertEqual(dry.returncode, 0, dry.stdout + dry.stderr)
-        self.assertIn("vermicor", subprocess.run(["dpkg-deb", "-I", self.deb], check=True,
-                                                 capture_output=True, text=True).stdout)
 
     def test_holds_the_program_its_images_its_entry_and_its_icons(self):
         listing = subprocess.run(["dpkg-deb", "-c", self.deb], check=True, capture_output=True,
