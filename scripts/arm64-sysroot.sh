@@ -4,11 +4,12 @@
 # libraries they load at run time (Mesa's drivers), with what these depend on, unpacked and not
 # installed (no package's scripts run, nothing is executed for arm64).
 # Usage: arm64-sysroot.sh [DIR] (default build/arm64/sysroot). Quick when DIR already holds what
-# this script makes; after a change to it, the sysroot is made again. Needs mmdebstrap (scripts/setup.sh --test) and
-# Debian's mirror; runs as root, or as a user through mmdebstrap's unshare mode.
+# this script makes; after a change to the script, the sysroot is made again. Needs mmdebstrap
+# (scripts/setup.sh --test) and Debian's mirror; runs as root, or as another user in
+# mmdebstrap's fakechroot mode.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=${1:-build/arm64/sysroot}
+source=$(cd "$(dirname "$0")/.." && pwd)
+root=$(realpath -m "${1:-$source/build/arm64/sysroot}")
 
 # The build's libraries (SDL2, GL, GLU, EGL, X11, Xrandr, Wayland's client, GoogleTest; the cross
 # compiler brings the C and C++ libraries' headers) and, at run time, Mesa's GL and EGL with
@@ -16,7 +17,7 @@ root=${1:-build/arm64/sysroot}
 packages=(libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libx11-dev libxrandr-dev
           libwayland-dev libgtest-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0)
 stamp="$root/.vermicor-sysroot"
-want=$(sha256sum < "$0")  # this recipe: a sysroot made by another is made again
+want=$(sha256sum < "$source/scripts/arm64-sysroot.sh")  # made by this script, as it is now
 if [[ -f "$stamp" && "$(cat "$stamp")" == "$want" ]]; then
   exit 0
 fi
@@ -29,9 +30,9 @@ mkdir -p "$(dirname "$root")"
 # /lib, /bin and /sbin as links into /usr, as on an installed Debian 12: the programs' loader is
 # /lib/ld-linux-aarch64.so.1.
 mmdebstrap --quiet --variant=extract --architectures=arm64 \
-  --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr \
+  --setup-hook='for d in bin sbin lib; do mkdir -p "$1/usr/$d" && ln -s "usr/$d" "$1/$d"; done' \
   --include="$(IFS=,; echo "${packages[*]}")" --skip=cleanup/apt/cache \
-  bookworm "$root.new"
+  bookworm "$root.new" >/dev/null
 
 # What the packages say about their shared libraries (the dependency each soname and symbol
 # version needs), which dpkg keeps only for installed packages: gathered into DEBIAN/, where
@@ -40,7 +41,8 @@ mmdebstrap --quiet --variant=extract --architectures=arm64 \
 mkdir -p "$root.new/DEBIAN"
 for deb in "$root.new"/var/cache/apt/archives/*.deb; do
   for record in symbols shlibs; do
-    dpkg-deb --ctrl-tarfile "$deb" | tar -xO "./$record" 2>/dev/null >> "$root.new/DEBIAN/$record" || true
+    dpkg-deb --ctrl-tarfile "$deb" | tar -xO "./$record" >> "$root.new/DEBIAN/$record" 2>/dev/null ||
+      true  # a package without shared libraries has neither
   done
 done
 rm -rf "$root.new/var/cache/apt"
