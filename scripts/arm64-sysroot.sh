@@ -31,8 +31,10 @@ mkdir -p "$(dirname "$root")"
 # /lib/ld-linux-aarch64.so.1.
 mmdebstrap --quiet --variant=extract --architectures=arm64 \
   --setup-hook='for d in bin sbin lib; do mkdir -p "$1/usr/$d" && ln -s "usr/$d" "$1/$d"; done' \
-  --include="$(IFS=,; echo "${packages[*]}")" --skip=cleanup/apt/cache \
-  bookworm "$root.new" >/dev/null
+  --include="$(IFS=,; echo "${packages[*]}")" --skip=cleanup/apt \
+  bookworm "$root.new" "deb http://deb.debian.org/debian bookworm main" \
+  "deb http://deb.debian.org/debian bookworm-updates main" \
+  "deb http://deb.debian.org/debian-security bookworm-security main" >/dev/null
 
 # What the packages say about their shared libraries (the dependency each soname and symbol
 # version needs), which dpkg keeps only for installed packages: gathered into DEBIAN/, where
@@ -45,6 +47,8 @@ for deb in "$root.new"/var/cache/apt/archives/*.deb; do
       true  # a package without shared libraries has neither
   done
 done
+# The downloaded packages go; the package lists stay, for the package test to resolve the arm64
+# package's dependencies as apt on a fresh Debian 12 arm64 system would (apt-get -s).
 rm -rf "$root.new/var/cache/apt"
 
 # The linker and qemu's -L prefix look only inside the sysroot, so links that point at an absolute

@@ -1,7 +1,8 @@
 """Installing: cmake --install into a temporary prefix gives a program that runs (its images
 found beside its resolved executable, through the bin/ link), and cpack builds a .deb with its
 dependencies, its files, a valid desktop entry, and no lintian errors.
-Usage: test_package.py BUILD_DIR"""
+Usage: test_package.py BUILD_DIR [SYSROOT] (the sysroot of a build for another CPU, whose package
+lists apt resolves that package's dependencies against)"""
 
 import os
 import shutil
@@ -14,7 +15,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 from harness import DemoTestCase  # noqa: E402
 
-BUILD = None
+BUILD = SYSROOT = None
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 ELF_MACHINES = {62: "amd64", 183: "arm64"}  # Debian's name of the CPU a program is built for
 
@@ -73,13 +74,20 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(self.field("Architecture"), ELF_MACHINES[machine])
 
     def test_apt_resolves_every_dependency(self):
+        # A dry run: nothing is installed. A package for another CPU is resolved against the
+        # package lists of the sysroot it was built with, from nothing installed, as apt on a
+        # fresh system of that CPU would.
+        arch = self.field("Architecture")
         host = subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True,
                               text=True).stdout.strip()
-        if self.field("Architecture") != host:
-            self.skipTest(f"apt here installs {host} packages, not {self.field('Architecture')}")
-        # A dry run: nothing is installed.
-        dry = subprocess.run(["apt-get", "-s", "-q", "install", self.deb], capture_output=True,
-                             text=True)
+        other = []
+        if arch != host:
+            if not SYSROOT:
+                self.skipTest(f"apt here resolves {host} packages, and no {arch} sysroot is given")
+            other = ["-o", "Dir=" + SYSROOT, "-o", "APT::Architecture=" + arch,
+                     "-o", "Debug::NoLocking=1"]
+        dry = subprocess.run(["apt-get", "-s", "-q", *other, "install", self.deb],
+                             capture_output=True, text=True)
         self.assertEqual(dry.returncode, 0, dry.stdout + dry.stderr)
 
     def test_holds_the_program_its_images_its_entry_and_its_icons(self):
@@ -119,5 +127,6 @@ if __name__ == "__main__":
     harness.require("Xvfb", "xdotool", "cpack", "dpkg-deb", "lintian", "desktop-file-validate",
                     "appstreamcli")
     BUILD = sys.argv.pop(1)
+    SYSROOT = sys.argv.pop(1) if len(sys.argv) > 1 and os.path.isdir(sys.argv[1]) else None
     Installed.binary = None
     unittest.main(verbosity=2)
