@@ -384,6 +384,22 @@ class DemoTestCase(unittest.TestCase):
             self.server.wait_drawing(wid)
         return demo, wid
 
+    def first_frame(self, build, timeout=15.0):
+        """The first frame the program of a build presents (frame time 0: the same picture every
+        run), read back by that build's first_frame shim (tests/sdl/first_frame.cpp); the demo
+        started windowed under this test's prefix, and ended with Escape."""
+        path = tempfile.mktemp(prefix="vermicor-first-", suffix=".ppm")
+        self.addCleanup(lambda: os.path.exists(path) and os.unlink(path))
+        demo, wid = self.start_windowed(
+            env={"LD_PRELOAD": os.path.join(build, "tests", "sdl", "libfirst_frame.so"),
+                 "VERMICOR_FIRST_FRAME": path},
+            binary=os.path.join(build, "vermicor"))
+        self.assertTrue(wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0,
+                                 timeout))
+        self.server.key(wid, "Escape")
+        self.assertEqual(demo.wait(10), 0)
+        return Image.open(path).convert("RGB")
+
 
 def skip_without_xorg():
     """Ends a test file that needs Xorg with the dummy driver as skipped (77) where it cannot

@@ -6,42 +6,30 @@ Usage: test_first_frame.py BUILD NATIVE_BUILD (each with vermicor and tests/sdl/
 skipped, 77, without the native build or without an emulator)"""
 import os
 import sys
-import tempfile
 import unittest
 
-from PIL import Image, ImageChops
+from PIL import ImageChops
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import harness  # noqa: E402
 
 BUILD = NATIVE = None
-SHIM = os.path.join("tests", "sdl", "libfirst_frame.so")
+SHIM = os.path.join("tests", "sdl", "libfirst_frame.so")  # the harness's first_frame() reads it
 
-# The most a channel of a pixel may differ from the native frame, of 255. Both are llvmpipe's,
-# the same Mesa, but LLVM generates its shaders for another CPU there (fused multiply-adds on
-# arm64, say), which moves a value by a step of rounding here and there: measured, 2 at most.
-# A fault of the program's on that CPU (an image read with the wrong byte order, a texel
-# misplaced, a vertex computed otherwise) changes whole regions by tens.
+# The most a channel of a pixel may differ from the native frame, of 255. Both are drawn by
+# llvmpipe, the same Mesa, but LLVM compiles its shaders there for the other CPU, whose
+# instructions round some intermediate values otherwise: measured, 2 at most (a third of the
+# pixels 0, over a half 1, an eighth 2). A fault of the program's on that CPU changes regions by
+# tens: an image read with red and blue swapped measured 153.
 TOLERANCE = 2
 
 
 class FirstFrame(harness.DemoTestCase):
-    def first_frame(self, build, prefix):
-        self.prefix = prefix
-        path = tempfile.mktemp(prefix="vermicor-first-", suffix=".ppm")
-        self.addCleanup(lambda: os.path.exists(path) and os.unlink(path))
-        demo, wid = self.start_windowed(
-            env={"LD_PRELOAD": os.path.join(build, SHIM), "VERMICOR_FIRST_FRAME": path},
-            binary=os.path.join(build, "vermicor"))
-        self.assertTrue(harness.wait_for(lambda: os.path.exists(path) and
-                                         os.path.getsize(path) > 0, 60))
-        self.server.key(wid, "Escape")
-        self.assertEqual(demo.wait(10), 0)
-        return Image.open(path).convert("RGB")
-
     def test_the_first_frame_under_the_emulator_is_the_native_one(self):
-        native = self.first_frame(NATIVE, ())
-        emulated = self.first_frame(BUILD, harness.EMULATOR)
+        self.prefix = ()
+        native = self.first_frame(NATIVE)
+        self.prefix = harness.EMULATOR
+        emulated = self.first_frame(BUILD, timeout=60)
         self.assertEqual(emulated.size, native.size)
         harness.assert_scene(self, native)
         worst = max(high for _, high in ImageChops.difference(emulated, native).getextrema())
