@@ -4,7 +4,7 @@
 # Xorg), the BMP Suite conformance run, and bounded fuzzer runs. Warnings are errors.
 # Then the Windows build and its tests under Wine; then the sanitizer build runs the unit, GL
 # and end-to-end tests again; then the browser build, its tests under node and in headless
-# Chromium (its picture against the ci build's).
+# Chromium (its picture against the ci build's); then the arm64 build, its tests under qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
@@ -23,3 +23,6 @@ preset windows
 preset sanitize
 # The browser build (Emscripten): its preset gives emcc Debian's node modules.
 preset web
+# The arm64 build (a Raspberry Pi's), cross-built against a Debian 12 arm64 sysroot (made on the
+# first run); its tests run under qemu-user, its picture against the ci build's.
+preset arm64

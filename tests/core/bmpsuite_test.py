@@ -15,12 +15,15 @@ import unittest
 
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import EMULATOR  # noqa: E402
+
 DECODER, SUITE = sys.argv.pop(1), sys.argv.pop(1)
 
 
 def ours(path):
     """('image', w, h, rgb bytes top row first) or (outcome, reason)."""
-    result = subprocess.run([DECODER, "bmp", path], capture_output=True, timeout=60)
+    result = subprocess.run([*EMULATOR, DECODER, "bmp", path], capture_output=True, timeout=60)
     if result.returncode != 0:
         raise AssertionError(f"decoder died on {path} ({result.returncode}): "
                              + result.stderr.decode(errors="replace")[-3000:])

@@ -2,11 +2,14 @@
 Weston, Wine's prefixes and the browsers (headless Chromium, Firefox ESR); it waits for windows,
 writes the image fixtures and compares pictures. Import it with tests/ on sys.path.
 
+A build for another CPU runs under the emulator VERMICOR_EMULATOR names (emulator.py).
+
 Its two runners are scripts beside it: with_xserver.py (a command on a private X server) and
 wine_run.py (a Windows program in a fresh Wine prefix)."""
 
 from .browser import Browser, Server
 from .common import CAPTION, DESKTOP, FULLSCREEN, require, wait_for
+from .emulator import EMULATOR, emulated, skip_under_emulator
 from .desktop import Demo, DemoTestCase, XorgServer, XServer, skip_without_xorg
 from .firefox import Firefox
 from .fixtures import bmp, tga
@@ -14,7 +17,7 @@ from .pictures import assert_scene, colourfulness, dark_fraction, difference, me
 from .weston import Weston
 from .wine_run import Prefix
 
-__all__ = ["Browser", "Server", "CAPTION", "DESKTOP", "FULLSCREEN", "require", "wait_for", "Demo",
-           "DemoTestCase", "XorgServer", "XServer", "skip_without_xorg", "Firefox", "bmp", "tga",
-           "assert_scene", "colourfulness", "dark_fraction", "difference", "mean_difference",
-           "Weston", "Prefix"]
+__all__ = ["Browser", "Server", "CAPTION", "DESKTOP", "FULLSCREEN", "require", "wait_for",
+           "EMULATOR", "emulated", "skip_under_emulator", "Demo", "DemoTestCase", "XorgServer",
+           "XServer", "skip_without_xorg", "Firefox", "bmp", "tga", "assert_scene",
+           "colourfulness", "dark_fraction", "difference", "mean_difference", "Weston", "Prefix"]

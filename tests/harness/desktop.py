@@ -18,6 +18,7 @@ import unittest
 from PIL import Image
 
 from .common import CAPTION, wait_for
+from .emulator import EMULATOR, KEY_HOLD, emulated
 from .pictures import dark_fraction, difference
 
 
@@ -136,13 +137,14 @@ class XServer:
 
     # ---- input
 
-    def key(self, wid, *keys, hold=0.15):
+    def key(self, wid, *keys, hold=None):
         """Presses each key and holds it a while: the demo reads a key table once a frame, so
-        a press and release delivered within one (slow, sanitized) frame would go unseen."""
+        a press and release delivered within one (slow, sanitized, emulated) frame would go
+        unseen."""
         self.run("xdotool", "windowfocus", "--sync", wid)
         for k in keys:
             self.run("xdotool", "keydown", k)
-            time.sleep(hold)
+            time.sleep(KEY_HOLD if hold is None else hold)
             self.run("xdotool", "keyup", k)
 
     def hold(self, wid, key, until, timeout):
@@ -294,9 +296,10 @@ class XorgServer(XServer):
 class Demo:
     """The program under test, with its output collected. `server` gives the display (None:
     `env` is the whole environment, as a Wayland compositor's test gives it); `prefix` runs it
-    through another program (["wine"] for the Windows build)."""
+    through another program (["wine"] for the Windows build; by default the emulator, for a
+    build for another CPU)."""
 
-    def __init__(self, server, binary, env=None, address_space=None, prefix=()):
+    def __init__(self, server, binary, env=None, address_space=None, prefix=EMULATOR):
         self.out = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".log", delete=False)
         self.err = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".err", delete=False)
         run_env = dict(server.env() if server else env or os.environ)
@@ -313,6 +316,8 @@ class Demo:
             if address_space:
                 resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
 
+        if prefix == EMULATOR:
+            binary = emulated(binary)
         self.proc = subprocess.Popen([*prefix, binary], env=run_env, stdin=subprocess.DEVNULL,
                                      stdout=self.out, stderr=self.err, preexec_fn=limits)
 
@@ -341,7 +346,8 @@ class DemoTestCase(unittest.TestCase):
     """Gives each test its own X server and cleans up the demo and the server."""
 
     binary = None
-    prefix = ()  # what the demo runs through (["wine"] for the Windows build)
+    # What the demo runs through: ["wine"] for the Windows build, qemu-user for an arm64 one.
+    prefix = EMULATOR
     server_options = {}
     server_class = XServer
     patience = 15  # seconds a window may take to appear
@@ -371,7 +377,28 @@ class DemoTestCase(unittest.TestCase):
         its window."""
         demo = self.start(env, binary)
         self.answer("Start FullScreen?", "Escape")
-        return demo, self.server.wait_window(CAPTION, self.patience)
+        wid = self.server.wait_window(CAPTION, self.patience)
+        if self.prefix and self.prefix == EMULATOR:
+            # Under the emulator llvmpipe's first frames, which compile its shaders, take
+            # seconds: a key pressed then would fall between two reads of the key table.
+            self.server.wait_drawing(wid)
+        return demo, wid
+
+    def first_frame(self, build, timeout=15.0):
+        """The first frame the program of a build presents (frame time 0: the same picture every
+        run), read back by that build's first_frame shim (tests/sdl/first_frame.cpp); the demo
+        started windowed under this test's prefix, and ended with Escape."""
+        path = tempfile.mktemp(prefix="vermicor-first-", suffix=".ppm")
+        self.addCleanup(lambda: os.path.exists(path) and os.unlink(path))
+        demo, wid = self.start_windowed(
+            env={"LD_PRELOAD": os.path.join(build, "tests", "sdl", "libfirst_frame.so"),
+                 "VERMICOR_FIRST_FRAME": path},
+            binary=os.path.join(build, "vermicor"))
+        self.assertTrue(wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0,
+                                 timeout))
+        self.server.key(wid, "Escape")
+        self.assertEqual(demo.wait(10), 0)
+        return Image.open(path).convert("RGB")
 
 
 def skip_without_xorg():

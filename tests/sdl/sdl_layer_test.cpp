@@ -104,7 +104,11 @@ bool ended(pid_t pid) {
 // descriptor 3 free when the display is first switched, the read end itself is 3, and the guard
 // must still have it after exec, wait while the program lives, and end when it dies.
 TEST(DisplayGuard, HoldsItsPipeWhenDescriptorThreeWasFree) {
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);  // orphans come to this process
+    // Orphans come to this process. qemu-user (the arm64 build's tests) has no subreaper, nor
+    // can this machine's kernel start the arm64 guard by itself.
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        GTEST_SKIP() << "no child subreaper here (as under qemu-user): the guard cannot be watched";
+    }
     int report[2];
     ASSERT_EQ(pipe(report), 0);
     const pid_t program = fork();

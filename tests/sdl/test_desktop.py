@@ -174,6 +174,8 @@ class Desktop(DemoTestCase):
 
 
 if __name__ == "__main__":
+    harness.skip_under_emulator("the focus and minimise runs are the native build's (same code "
+                                "on every CPU)")
     harness.skip_without_xorg()
     harness.require("Xorg", "openbox", "xrandr", "xdotool", "xwininfo", "xprop", "xmessage")
     Desktop.binary = sys.argv.pop(1)

@@ -90,6 +90,10 @@ class DisplayModes(DemoTestCase):
 
 
 if __name__ == "__main__":
+    # The mode switches, the guard and its restores are the same X11 code on every CPU, and run
+    # in the native build; under qemu-user every switch compiles llvmpipe's shaders again.
+    harness.skip_under_emulator("the display-mode runs are the native build's (same code on "
+                                "every CPU)")
     harness.skip_without_xorg()
     harness.require("Xorg", "openbox", "xrandr", "xdotool", "xwininfo", "xprop")
     DisplayModes.binary = sys.argv.pop(1)

@@ -1,7 +1,8 @@
 """Installing: cmake --install into a temporary prefix gives a program that runs (its images
 found beside its resolved executable, through the bin/ link), and cpack builds a .deb with its
 dependencies, its files, a valid desktop entry, and no lintian errors.
-Usage: test_package.py BUILD_DIR"""
+Usage: test_package.py BUILD_DIR [SYSROOT] (the sysroot of a build for another CPU, whose package
+lists apt resolves that package's dependencies against)"""
 
 import os
 import shutil
@@ -14,8 +15,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 from harness import DemoTestCase  # noqa: E402
 
-BUILD = None
+BUILD = SYSROOT = None
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
+ELF_MACHINES = {62: "amd64", 183: "arm64"}  # Debian's name of the CPU a program is built for
 
 
 class Installed(DemoTestCase):
@@ -63,12 +65,30 @@ class DebianPackage(unittest.TestCase):
             self.assertIn(package, depends)
         self.assertIn("libopengl0", depends)
         self.assertIn("xfonts-base", self.field("Recommends"))
-        # apt resolves every dependency (a dry run: nothing is installed).
-        dry = subprocess.run(["apt-get", "-s", "-q", "install", self.deb], capture_output=True,
-                             text=True)
-        self.assertEqual(dry.returncode, 0, dry.stdout + dry.stderr)
         self.assertIn("vermicor", subprocess.run(["dpkg-deb", "-I", self.deb], check=True,
                                                  capture_output=True, text=True).stdout)
+
+    def test_is_of_the_architecture_its_program_is_built_for(self):
+        with open(os.path.join(BUILD, "vermicor"), "rb") as f:
+            machine = int.from_bytes(f.read(20)[18:20], "little")  # the ELF header's e_machine
+        self.assertEqual(self.field("Architecture"), ELF_MACHINES[machine])
+
+    def test_apt_resolves_every_dependency(self):
+        # A dry run: nothing is installed. A package for another CPU is resolved against the
+        # package lists of the sysroot it was built with, from nothing installed, as apt on a
+        # fresh system of that CPU would.
+        arch = self.field("Architecture")
+        host = subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True,
+                              text=True).stdout.strip()
+        other = []
+        if arch != host:
+            if not SYSROOT:
+                self.skipTest(f"apt here resolves {host} packages, and no {arch} sysroot is given")
+            other = ["-o", "Dir=" + SYSROOT, "-o", "APT::Architecture=" + arch,
+                     "-o", "Debug::NoLocking=1"]
+        dry = subprocess.run(["apt-get", "-s", "-q", *other, "install", self.deb],
+                             capture_output=True, text=True)
+        self.assertEqual(dry.returncode, 0, dry.stdout + dry.stderr)
 
     def test_holds_the_program_its_images_its_entry_and_its_icons(self):
         listing = subprocess.run(["dpkg-deb", "-c", self.deb], check=True, capture_output=True,
@@ -107,5 +127,6 @@ if __name__ == "__main__":
     harness.require("Xvfb", "xdotool", "cpack", "dpkg-deb", "lintian", "desktop-file-validate",
                     "appstreamcli")
     BUILD = sys.argv.pop(1)
+    SYSROOT = sys.argv.pop(1) if len(sys.argv) > 1 and os.path.isdir(sys.argv[1]) else None
     Installed.binary = None
     unittest.main(verbosity=2)

@@ -64,6 +64,9 @@ class Soak(DemoTestCase):
 
 
 if __name__ == "__main__":
+    # A hundred toggles, each compiling llvmpipe's shaders again under qemu-user, would take
+    # minutes; the soak is the same code on every CPU, and runs in the native build.
+    harness.skip_under_emulator("the soak is the native build's (same code on every CPU)")
     harness.skip_without_xorg()
     Soak.binary, CENSUS = sys.argv.pop(1), sys.argv.pop(1)
     unittest.main(verbosity=2)

@@ -55,6 +55,7 @@ class Memcheck(DemoTestCase):
 
 
 if __name__ == "__main__":
+    harness.skip_under_emulator("valgrind runs programs for this machine's CPU only")
     harness.require("valgrind", "Xvfb", "xdotool")
     Memcheck.binary, SOURCE = sys.argv.pop(1), os.path.realpath(sys.argv.pop(1)) + "/src/"
     unittest.main(verbosity=2)

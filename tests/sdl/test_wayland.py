@@ -278,6 +278,9 @@ class DeadSockets(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    # SDL's Wayland path and the layer's handling of it are the same code on every CPU, and run
+    # in the native build; under qemu-user these runs took about 50 s more.
+    harness.skip_under_emulator("the Wayland runs are the native build's (same code on every CPU)")
     harness.require("weston", "weston-screenshooter", "Xvfb", "xdotool", "xwininfo")
     BINARY = sys.argv.pop(1)
     unittest.main(verbosity=2)

@@ -75,6 +75,8 @@ class StartUp(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    harness.skip_under_emulator("the start-up runs are the native build's (same code on every "
+                                "CPU; the emulator changes when the compositor is reached)")
     harness.require("weston", "Xvfb")
     BINARY = sys.argv.pop(1)
     unittest.main(verbosity=2)

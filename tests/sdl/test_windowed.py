@@ -152,6 +152,7 @@ class NoFonts(DemoTestCase):
         self.addCleanup(os.rmdir, no_zenity)
         demo = self.start({"PATH": no_zenity})
         wid = self.server.wait_window(CAPTION)  # the question answered No
+        self.assertTrue(self.server.wait_drawing(wid))  # the frame loop reads the keys
         self.server.key(wid, "F1")
         self.assertEqual(demo.wait(10), 1)
         lines = demo.stderr().splitlines()
@@ -165,8 +166,9 @@ class NoDisplay(unittest.TestCase):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         if display is not None:
             env["DISPLAY"] = display
-        return subprocess.run([Windowed.binary], env=env, capture_output=True, text=True,
-                              timeout=20, stdin=subprocess.DEVNULL)
+        return subprocess.run([*harness.EMULATOR, Windowed.binary], env=env,
+                              capture_output=True, text=True, timeout=20,
+                              stdin=subprocess.DEVNULL)
 
     def test_no_display_gives_status_one_and_one_line(self):
         for display in (None, ":97"):

@@ -7,7 +7,6 @@ tests/sdl/libfirst_frame.so; skipped, 77, without them)"""
 import base64
 import os
 import sys
-import tempfile
 import unittest
 
 from PIL import Image
@@ -80,21 +79,8 @@ def page_first_frame(site):
 
 
 class Fidelity(harness.DemoTestCase):
-    def linux_first_frame(self):
-        path = tempfile.mktemp(prefix="vermicor-first-", suffix=".ppm")
-        self.addCleanup(lambda: os.path.exists(path) and os.unlink(path))
-        shim = os.path.join(LINUX, "tests", "sdl", "libfirst_frame.so")
-        demo, wid = self.start_windowed(
-            env={"LD_PRELOAD": shim, "VERMICOR_FIRST_FRAME": path},
-            binary=os.path.join(LINUX, "vermicor"))
-        self.assertTrue(harness.wait_for(lambda: os.path.exists(path) and
-                                         os.path.getsize(path) > 0, 15))
-        self.server.key(wid, "Escape")
-        self.assertEqual(demo.wait(10), 0)
-        return Image.open(path).convert("RGB")
-
     def test_the_first_frame_is_the_linux_builds_and_a_broken_adapter_is_seen(self):
-        linux = self.linux_first_frame()
+        linux = self.first_frame(LINUX)
         page = page_first_frame(os.path.join(WEB, "site"))
         broken = page_first_frame(os.path.join(WEB, "site-broken"))
         self.assertEqual(page.size, linux.size)
