@@ -43,18 +43,38 @@ bool sideways(Rotation r) {
     return (r & (RR_Rotate_90 | RR_Rotate_270)) != 0;
 }
 
-// The millimetres of a screen of `pixels`, at the density the screen has now.
-int scaledMm(int mm, int pixels, int nowPixels) {
-    return nowPixels > 0 ? static_cast<int>(std::lround(1.0 * mm * pixels / nowPixels)) : mm;
+// `now` with the screen at another size, its millimetres at the density it has now.
+MonitorLayout resized(const MonitorLayout& now, int width, int height) {
+    MonitorLayout to = now;
+    to.width = width;
+    to.height = height;
+    if (now.width > 0)
+        to.mmWidth = static_cast<int>(std::lround(1.0 * now.mmWidth * width / now.width));
+    if (now.height > 0) {
+        to.mmHeight = static_cast<int>(std::lround(1.0 * now.mmHeight * height / now.height));
+    }
+    return to;
 }
 
-void setScreenSize(Display* dpy, const MonitorLayout& now, int width, int height, int mmWidth,
-                   int mmHeight) {
-    if (width == now.width && height == now.height && mmWidth == now.mmWidth &&
-        mmHeight == now.mmHeight) {
+void setScreenSize(Display* dpy, const MonitorLayout& from, const MonitorLayout& to) {
+    if (to.width == from.width && to.height == from.height && to.mmWidth == from.mmWidth &&
+        to.mmHeight == from.mmHeight) {
         return;
     }
-    XRRSetScreenSize(dpy, DefaultRootWindow(dpy), width, height, mmWidth, mmHeight);
+    XRRSetScreenSize(dpy, DefaultRootWindow(dpy), to.width, to.height, to.mmWidth, to.mmHeight);
+}
+
+// Runs `change` on the screen's resources in one server grab, so that other clients (the window
+// manager) see only where it ends; true when it says so and the server refused nothing.
+template <typename Change>
+bool inOneGrab(Display* dpy, Change change) {
+    CountedErrors errors(dpy);
+    XGrabServer(dpy);
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, DefaultRootWindow(dpy));
+    const bool ok = res != nullptr && change(res);
+    if (res != nullptr) XRRFreeScreenResources(res);
+    XUngrabServer(dpy);
+    return errors.count() == 0 && ok;
 }
 
 bool setCrtc(Display* dpy, XRRScreenResources* res, const MonitorCrtc& c) {
@@ -175,32 +195,19 @@ bool setLayout(Display* dpy, const MonitorLayout& wanted) {
     const std::optional<MonitorLayout> now = readLayout(dpy);
     if (!now) return false;
     if (*now == wanted) return true;
-    const Window root = DefaultRootWindow(dpy);
-    CountedErrors errors(dpy);
-    XGrabServer(dpy);
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, root);
-    bool ok = res != nullptr;
-    if (ok) {
+    return inOneGrab(dpy, [&](XRRScreenResources* res) {
         // Room for what is on the screen now and for what comes.
-        const int roomWidth = std::max(now->width, wanted.width);
-        const int roomHeight = std::max(now->height, wanted.height);
-        const int roomMmWidth = scaledMm(now->mmWidth, roomWidth, now->width);
-        const int roomMmHeight = scaledMm(now->mmHeight, roomHeight, now->height);
-        setScreenSize(dpy, *now, roomWidth, roomHeight, roomMmWidth, roomMmHeight);
-        MonitorLayout room = *now;
-        room.width = roomWidth;
-        room.height = roomHeight;
-        room.mmWidth = roomMmWidth;
-        room.mmHeight = roomMmHeight;
+        const MonitorLayout room =
+            resized(*now, std::max(now->width, wanted.width), std::max(now->height, wanted.height));
+        setScreenSize(dpy, *now, room);
         // An output is on one CRTC at a time: a CRTC that gives up or changes its outputs is
         // switched off before the others take theirs.
+        bool ok = true;
         for (const MonitorCrtc& c : wanted.crtcs) {
             const MonitorCrtc* current = findCrtc(*now, c.id);
             if (current == nullptr) {
                 ok = false;
-                continue;
-            }
-            if (current->on() && (!c.on() || current->outputs != c.outputs)) {
+            } else if (current->on() && (!c.on() || current->outputs != c.outputs)) {
                 ok = switchOff(dpy, res, c.id) && ok;
             }
         }
@@ -208,12 +215,12 @@ bool setLayout(Display* dpy, const MonitorLayout& wanted) {
             const MonitorCrtc* current = findCrtc(*now, c.id);
             if (current != nullptr && c.on() && *current != c) ok = setCrtc(dpy, res, c) && ok;
         }
-        setScreenSize(dpy, room, wanted.width, wanted.height, wanted.mmWidth, wanted.mmHeight);
-        if (now->primary != wanted.primary) XRRSetOutputPrimary(dpy, root, wanted.primary);
-        XRRFreeScreenResources(res);
-    }
-    XUngrabServer(dpy);
-    return errors.count() == 0 && ok;
+        setScreenSize(dpy, room, wanted);
+        if (now->primary != wanted.primary) {
+            XRRSetOutputPrimary(dpy, DefaultRootWindow(dpy), wanted.primary);
+        }
+        return ok;
+    });
 }
 
 RRMode findMode(Display* dpy, const MonitorCrtc& crtc, int width, int height, int rate) {
@@ -243,12 +250,7 @@ RRMode findMode(Display* dpy, const MonitorCrtc& crtc, int width, int height, in
 }
 
 bool setMonitorMode(Display* dpy, const MonitorLayout& now, const MonitorCrtc& crtc, RRMode mode) {
-    const Window root = DefaultRootWindow(dpy);
-    CountedErrors errors(dpy);
-    XGrabServer(dpy);
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, root);
-    bool ok = res != nullptr;
-    if (ok) {
+    return inOneGrab(dpy, [&](XRRScreenResources* res) {
         int w = 0, h = 0;
         for (int k = 0; k < res->nmode; ++k) {
             if (res->modes[k].id != mode) continue;
@@ -257,17 +259,13 @@ bool setMonitorMode(Display* dpy, const MonitorLayout& now, const MonitorCrtc& c
         }
         if (sideways(crtc.rotation)) std::swap(w, h);
         // A larger mode may not fit the screen as it is; a smaller one always does.
-        const int width = std::max(now.width, crtc.x + w);
-        const int height = std::max(now.height, crtc.y + h);
-        setScreenSize(dpy, now, width, height, scaledMm(now.mmWidth, width, now.width),
-                      scaledMm(now.mmHeight, height, now.height));
+        setScreenSize(
+            dpy, now,
+            resized(now, std::max(now.width, crtc.x + w), std::max(now.height, crtc.y + h)));
         MonitorCrtc changed = crtc;
         changed.mode = mode;
-        ok = w > 0 && setCrtc(dpy, res, changed);
-        XRRFreeScreenResources(res);
-    }
-    XUngrabServer(dpy);
-    return errors.count() == 0 && ok;
+        return w > 0 && setCrtc(dpy, res, changed);
+    });
 }
 
 }  // namespace platform::sdl
