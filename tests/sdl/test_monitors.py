@@ -3,7 +3,8 @@ primary on the right and on the left: Yes at start-up switches only the monitor 
 on (the primary, where it opens) to 640x480 in its place, the other monitor and the screen's size
 untouched, and every way out gives back the layout exactly as xrandr showed it before (each
 output's mode, place, rotation and primary; the screen's size): Escape, F1, the close button,
-SIGTERM and, through the guard, SIGKILL. Skipped (77) where Xorg cannot be started as root.
+SIGTERM and, through the guard, a crash and SIGKILL. Skipped (77) where Xorg cannot be started
+as root.
 Usage: test_monitors.py PATH_TO_VERMICOR"""
 
 import os
@@ -43,13 +44,16 @@ def sigterm(test, demo, wid):
     test.assertEqual(demo.wait(10), 0)
 
 
-def sigkill(test, demo, wid):  # only the guard is left to set it back
-    demo.proc.kill()
-    demo.wait(5)
+def crash(sig):  # only the guard is left to set it back
+    def way_out(test, demo, wid):
+        demo.proc.send_signal(sig)
+        test.assertEqual(demo.wait(5), -sig)
+    return way_out
 
 
 WAYS_OUT = {"Escape": escape, "F1": f1_then_escape, "close button": close_button,
-            "SIGTERM": sigterm, "SIGKILL": sigkill}
+            "SIGTERM": sigterm, "a crash (SIGSEGV)": crash(signal.SIGSEGV),
+            "SIGKILL": crash(signal.SIGKILL)}
 
 
 class TwoMonitors(DemoTestCase):
