@@ -91,6 +91,11 @@ bool SdlWindow::coverMonitor() {
         SDL_SetError("the window's monitor has no %dx%d mode", size.w, size.h);
         return false;
     }
+    // A window on the screen already has its monitor switched first, so that the window manager
+    // fits it to the new size; a hidden one when it is shown (showNative), as SDL does.
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) && !platform_.switchMonitor(*crtc, mode)) {
+        return false;
+    }
     if (!coversMonitor_) windowed_ = {x, y, w, h};
     monitor_ = *crtc;
     monitorMode_ = mode;
@@ -100,10 +105,7 @@ bool SdlWindow::coverMonitor() {
     SDL_SetWindowSize(window_, size.w, size.h);
     setFullscreenState(true);
     coversMonitor_ = true;
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) {
-        return platform_.switchMonitor(monitor_, monitorMode_);
-    }
-    return true;  // switched when shown (showNative), as SDL does
+    return true;
 }
 
 void SdlWindow::uncoverMonitor() {
