@@ -252,9 +252,13 @@ EndSection
 
 class XorgServer(XServer):
     """Xorg with the dummy video driver: real RandR modes (1024x768 desktop, 800x600 and
-    640x480 offered), and openbox, since exclusive fullscreen needs a window manager."""
+    640x480 offered), and openbox, since exclusive fullscreen needs a window manager.
 
-    def __init__(self, with_640x480=True):
+    `monitors` gives several monitors instead of one: a (mode, primary) pair for each of the
+    driver's outputs DUMMY0, DUMMY1, ... from left to right, side by side along the top, each
+    offering the three modes."""
+
+    def __init__(self, with_640x480=True, monitors=None):
         self.dir = tempfile.mkdtemp(prefix="xorg-dummy-")
         conf = os.path.join(self.dir, "xorg.conf")
         text = XORG_CONF
@@ -276,7 +280,36 @@ class XorgServer(XServer):
         os.close(write)
         self.display = ":" + self._read_display(read)
         self.run("xset", "r", "off")
+        self.monitors = monitors
+        if monitors:
+            for n in range(1, len(monitors)):  # DUMMY0 has its modes already
+                for mode in ("1024x768", "800x600", "640x480"):
+                    self.run("xrandr", "--addmode", f"DUMMY{n}", mode)
+            self.arrange_monitors()
         self.wm = self.start_wm()
+
+    def arrange_monitors(self):
+        """Sets the monitors as `monitors` gives them (again, after a test that broke them)."""
+        args, x = [], 0
+        for n, (mode, primary) in enumerate(self.monitors):
+            args += ["--output", f"DUMMY{n}", "--mode", mode, "--pos", f"{x}x0", "--rotate",
+                     "normal"] + (["--primary"] if primary else [])
+            x += int(mode.split("x")[0])
+        self.run("xrandr", *args)
+        # The driver reports an output connected once it is probed with a mode in use, as
+        # SDL wants its monitors.
+        self.run("xrandr")
+
+    def randr(self):
+        """What `xrandr` shows of the screen: its size, and each output's state, mode, place,
+        rotation and whether it is primary, with the modes it offers and the current one."""
+        return self.run("xrandr", "--current").stdout
+
+    def outputs(self):
+        """The outputs that show something, as {name: (geometry "WxH+X+Y", primary)}."""
+        found = re.finditer(r"^(\S+) connected( primary)? (\d+x\d+\+\d+\+\d+)", self.randr(),
+                            re.M)
+        return {m.group(1): (m.group(3), bool(m.group(2))) for m in found}
 
     def stop(self):
         super().stop()

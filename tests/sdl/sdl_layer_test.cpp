@@ -100,10 +100,10 @@ bool ended(pid_t pid) {
     return s == 0 || s == 'Z' || s == 'X';
 }
 
-// The guard holds the read end of a pipe whose write end only the program holds: with
-// descriptor 3 free when the display is first switched, the read end itself is 3, and the guard
+// The guard holds one end of a socket whose other end only the program holds: with
+// descriptor 3 free when the display is first switched, the guard's end itself is 3, and it
 // must still have it after exec, wait while the program lives, and end when it dies.
-TEST(DisplayGuard, HoldsItsPipeWhenDescriptorThreeWasFree) {
+TEST(DisplayGuard, HoldsItsSocketWhenDescriptorThreeWasFree) {
     // Orphans come to this process. qemu-user (the arm64 build's tests) has no subreaper, nor
     // can this machine's kernel start the arm64 guard by itself.
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
@@ -118,7 +118,7 @@ TEST(DisplayGuard, HoldsItsPipeWhenDescriptorThreeWasFree) {
         const int out = fcntl(report[1], F_DUPFD, 20);
         for (int fd = 3; fd < 20; ++fd) close(fd);
         unsetenv("DISPLAY");  // nothing for the guard to restore when it ends
-        const pid_t guard = platform::sdl::guardDisplay(640, 480);
+        const pid_t guard = platform::sdl::guardDisplay();
         if (write(out, &guard, sizeof guard) != sizeof guard) _exit(2);
         pause();
         _exit(0);

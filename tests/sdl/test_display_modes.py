@@ -1,7 +1,8 @@
 """The real display-mode switch under Xorg with the dummy driver: Yes at start-up switches the
 server to 640x480 with the window covering it, F1 toggles back and forth, and the desktop mode
-(1024x768) comes back on every end of the process: Escape, SIGTERM, and, through the guard
-process, crashes at random moments and SIGKILL. Skipped (77) where Xorg cannot be started as root.
+(1024x768), and the whole layout as xrandr shows it, comes back on every end of the process:
+Escape, SIGTERM, and, through the guard process, crashes at random moments and SIGKILL.
+Skipped (77) where Xorg cannot be started as root.
 Usage: test_display_modes.py PATH_TO_VERMICOR"""
 
 import os
@@ -32,9 +33,15 @@ class DisplayModes(DemoTestCase):
                         f"the window is at {self.server.geometry(wid)}")
         return demo, wid
 
+    def setUp(self):
+        super().setUp()
+        self.before = self.server.randr()
+
     def assert_restored(self, timeout=5.0):
+        """The desktop mode is back, and with it the whole layout as xrandr showed it."""
         self.assertTrue(wait_for(lambda: self.server.screen_size() == DESKTOP, timeout),
                         f"the server stayed at {self.server.screen_size()}")
+        self.assertEqual(self.server.randr(), self.before)
 
     def test_yes_switches_f1_toggles_and_escape_restores(self):
         demo, wid = self.start_fullscreen()

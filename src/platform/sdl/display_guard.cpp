@@ -2,8 +2,10 @@
 #include "platform/sdl/display_guard.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +16,7 @@ namespace {
 
 void (*restoreFn)() = nullptr;
 pid_t guardPid = -1;
+int guardSocket = -1;  // this process's end; the guard sees end-of-file when it closes
 
 void restoreAtExit() {
     if (restoreFn != nullptr) restoreFn();
@@ -34,27 +37,27 @@ void installRestoreOnExit(void (*restore)()) {
     std::atexit(restoreAtExit);
 }
 
-pid_t guardDisplay(int width, int height) {
+pid_t guardDisplay() {
     if (guardPid > 0) return guardPid;
     const std::string path = besideProgram("vermicor-display-guard");
+    // A socket rather than a pipe: a write to a guard that has gone (killed with the process
+    // group, say) fails with EPIPE instead of raising SIGPIPE in the program.
     int fds[2];
-    if (path.empty() || pipe2(fds, O_CLOEXEC) != 0) {
+    if (path.empty() || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
         report("display guard", "cannot start");
         return -1;
     }
-    const std::string w = std::to_string(width), h = std::to_string(height);
     const pid_t pid = fork();
     if (pid == 0) {
-        // The guard keeps only the read end, as its descriptor 3: it sees end-of-file when this
-        // process is gone, however it ended. When the read end already is 3, dup2 does nothing
-        // and would leave it close-on-exec.
+        // The guard keeps only its end, as its descriptor 3: it sees end-of-file when this
+        // process is gone, however it ended. When its end already is 3, dup2 does nothing and
+        // would leave it close-on-exec.
         if (fds[0] == 3) {
             fcntl(3, F_SETFD, 0);
         } else {
             dup2(fds[0], 3);
         }
-        execl(path.c_str(), "vermicor-display-guard", "3", w.c_str(), h.c_str(),
-              static_cast<char*>(nullptr));
+        execl(path.c_str(), "vermicor-display-guard", "3", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[0]);
@@ -63,8 +66,20 @@ pid_t guardDisplay(int width, int height) {
         report("display guard", "cannot start");
         return -1;
     }
-    guardPid = pid;  // the write end stays open, unused, until this process ends
+    guardPid = pid;
+    guardSocket = fds[1];  // stays open until this process ends
     return pid;
+}
+
+void guardLayout(const std::string& layout) {
+    if (guardSocket < 0) return;
+    const std::string line = layout + '\n';
+    for (std::size_t sent = 0; sent < line.size();) {
+        const ssize_t n = send(guardSocket, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the guard has gone; the program itself still sets the layout back
+        sent += static_cast<std::size_t>(n);
+    }
 }
 
 }  // namespace platform::sdl

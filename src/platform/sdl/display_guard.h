@@ -1,12 +1,13 @@
 // The promise that a temporary display mode never outlives the process, as on Windows: the
-// desktop mode comes back on a normal end and on the end-the-process service from inside the
-// process, and after a crash or a kill through a small guard process that outlives it.
+// desktop's layout (every monitor's mode and place, the primary, the screen's size) comes back
+// on a normal end and on the end-the-process service from inside the process, and after a crash
+// or a kill through a small guard process that outlives it.
 //
 // A crash gets no handler of ours on purpose: the signal may arrive while Xlib holds its display
 // lock (inside a buffer swap, say), and a handler that talks to the X server would then wait for
 // that lock forever, leaving the process hung and the mode switched. The process dies at once by
-// its signal, its pipe to the guard closes, and the guard restores the mode. (On Wayland, where
-// there is no Xlib lock, a fault after the compositor has gone is told as its loss: see
+// its signal, its socket to the guard closes, and the guard restores the layout. (On Wayland,
+// where there is no Xlib lock, a fault after the compositor has gone is told as its loss: see
 // sdl_video.cpp.)
 #pragma once
 
@@ -20,9 +21,13 @@ namespace platform::sdl {
 void installRestoreOnExit(void (*restore)());
 
 // Called when the display is first switched: starts the guard process (once), which waits for
-// this process to end and then sets the display back to `width` x `height` if it is not.
+// this process to end and then sets back the layout it was last handed, if it is not so.
 // Returns the guard's process id, or -1 (with a line on stderr) when it could not be started.
-pid_t guardDisplay(int width, int height);
+pid_t guardDisplay();
+
+// Hands the guard the monitors' layout to set back (one line, monitor_layout.h), or nothing
+// (empty) once this process has set it back itself.
+void guardLayout(const std::string& layout);
 
 // The path of a file beside the program's executable (its helpers), found through
 // /proc/self/exe, never through PATH or the environment; empty when it cannot be found.

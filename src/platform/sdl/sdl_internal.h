@@ -9,6 +9,8 @@
 //   is switched: that form goes exclusive fullscreen at the mode. Asking for the desktop mode
 //   leaves fullscreen again. An X server runs one colour depth, so the depth is matched to the
 //   closest offered.
+// - With several monitors on X11 the layer switches the form's monitor itself (sdl_monitors.cpp):
+//   SDL's own switch sizes the whole screen to the mode, which loses the other monitors.
 // - SDL's cursor is only on or off; the display count is kept above it (platform/services.h).
 // - Every end of the process restores the desktop mode (see display_guard.h).
 // - A fullscreen window that loses the focus to another program gives the desktop mode back
@@ -25,8 +27,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/sdl/monitor_layout.h"
 #include "platform/services.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
@@ -67,7 +71,8 @@ public:
     SDL_Window* sdlWindow() const { return window_; }
     std::uint32_t sdlId() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
     bool fullscreen() const {
-        return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN);
+        return window_ != nullptr &&
+               (coversMonitor_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN));
     }
     // Brings the window's state in line with the display: exclusive fullscreen at the switched
     // mode, or maximized on the desktop. False when SDL refuses the switch.
@@ -93,10 +98,21 @@ private:
     void maximizeNative() override;
     void destroyNative() override;
 
+    // ---- covering a monitor the layer switches itself (sdl_monitors.cpp)
+    // Takes the window to the monitor it is on, at the switched mode's size, fullscreen through
+    // the window manager; the monitor itself is switched when the window is shown.
+    bool coverMonitor();
+    void uncoverMonitor();
+    void setFullscreenState(bool on);
+
     SdlPlatform& platform_;
     FormDesign design_;
     SDL_Window* window_ = nullptr;
     bool suspended_ = false;  // left fullscreen by suspend(), until resume()
+    bool coversMonitor_ = false;
+    MonitorCrtc monitor_;  // what it covers, and at which mode
+    RRMode monitorMode_ = 0;
+    SDL_Rect windowed_{};  // its place before
 };
 
 class SdlPlatform final : public ServicesBase<SdlWindow, SDL_GLContext> {
@@ -130,8 +146,20 @@ public:
     // ---- display modes (sdl_services.cpp)
     bool displaySwitched() const { return switched_; }
     const SDL_DisplayMode& switchedMode() const { return target_; }
-    // Leaves exclusive fullscreen everywhere, which puts the desktop mode back.
+    // Leaves exclusive fullscreen everywhere, which puts the desktop mode back, and then the
+    // monitors' whole layout as it was before the switch.
     void restoreDisplay();
+
+    // ---- several monitors (sdl_monitors.cpp)
+    // The layout read before the display was switched, while it is switched (X11 only).
+    const MonitorLayout* desktopLayout() const { return desktop_ ? &*desktop_ : nullptr; }
+    // True when the switch is the layer's own: more than one monitor is on.
+    bool switchesMonitors() const { return desktop_ && desktop_->monitors() > 1; }
+    // Sets one monitor to a mode, the others left as they are; false, with a line on stderr,
+    // when the server refuses it.
+    bool switchMonitor(const MonitorCrtc& crtc, RRMode mode);
+    // The mode of that monitor the switch asked for; 0 when its output has none.
+    RRMode monitorMode(const MonitorCrtc& crtc);
 
 private:
     // ---- ServicesBase in SDL (sdl_services.cpp)
@@ -145,6 +173,9 @@ private:
     bool displayMode(std::uint32_t index, DisplayMode& m) override;
     void showCursor(bool visible) override;
 
+    void recordLayout();
+    void restoreLayout();
+
     SdlWindow* findSdl(std::uint32_t sdlId);
     SdlWindow* keyTarget(std::uint32_t sdlId);
     void dispatch(const SDL_Event& e);
@@ -157,6 +188,7 @@ private:
 
     bool switched_ = false;
     SDL_DisplayMode target_{};
+    std::optional<MonitorLayout> desktop_;
     bool deferDestroy_ = false;
     SDL_Window* retired_ = nullptr;
     wl_display* wayland_ = nullptr;

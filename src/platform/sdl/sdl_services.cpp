@@ -104,8 +104,9 @@ std::int32_t SdlPlatform::ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint
     }
     if (best < 0) return DISP_CHANGE_BADMODE;
     SDL_GetDisplayMode(0, best, &target_);
+    guardDisplay();
+    recordLayout();
     switched_ = true;
-    guardDisplay(desktop.w, desktop.h);
     return DISP_CHANGE_SUCCESSFUL;
 }
 
@@ -115,6 +116,7 @@ void SdlPlatform::showCursor(bool visible) {
 
 void SdlPlatform::restoreDisplay() {
     for (SdlWindow* w : windows_.open()) w->leaveFullscreen();
+    restoreLayout();
     switched_ = false;
 }
 

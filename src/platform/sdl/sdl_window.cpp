@@ -63,6 +63,7 @@ bool SdlWindow::create(bool gl) {
 
 bool SdlWindow::applyMaximized() {
     if (platform_.displaySwitched()) {
+        if (platform_.switchesMonitors()) return coverMonitor();
         return SDL_SetWindowDisplayMode(window_, &platform_.switchedMode()) == 0 &&
                SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0;
     }
@@ -72,7 +73,11 @@ bool SdlWindow::applyMaximized() {
 
 void SdlWindow::leaveFullscreen() {
     if (fullscreen()) {
-        SDL_SetWindowFullscreen(window_, 0);
+        if (coversMonitor_) {
+            uncoverMonitor();
+        } else {
+            SDL_SetWindowFullscreen(window_, 0);
+        }
         checkResize();
     }
 }
@@ -97,6 +102,9 @@ void SdlWindow::maximizeNative() {
 
 bool SdlWindow::showNative() {
     if (window_ == nullptr && !create(false)) return false;
+    if (coversMonitor_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN)) {
+        platform_.switchMonitor(monitor_, monitorMode_);  // a refusal leaves it at its mode
+    }
     SDL_ShowWindow(window_);
     return true;
 }
