@@ -3,12 +3,14 @@ primary on the right and on the left: Yes at start-up switches only the monitor 
 on (the primary, where it opens) to 640x480 in its place, the other monitor and the screen's size
 untouched, and every way out gives back the layout exactly as xrandr showed it before (each
 output's mode, place, rotation and primary; the screen's size): Escape, F1, the close button,
-SIGTERM and, through the guard, a crash and SIGKILL. Skipped (77) where Xorg cannot be started
+SIGTERM and, through the guard, a crash and SIGKILL; and another window taking the focus gives
+the layout back until the demo is brought back, fullscreen on its monitor again. Skipped (77) where Xorg cannot be started
 as root.
 Usage: test_monitors.py PATH_TO_VERMICOR"""
 
 import os
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -51,9 +53,30 @@ def crash(sig):  # only the guard is left to set it back
     return way_out
 
 
+def focus_lost_then_back(test, demo, wid):
+    other = subprocess.Popen(["xmessage", "another program"], env=test.server.env(),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # SDL puts off focus changes just after a mode change: the demo has the focus first.
+        test.assertTrue(wait_for(lambda: test.server.run(
+            "xdotool", "getactivewindow", check=False).stdout.strip() == str(int(wid, 16)), 5))
+        test.server.run("xdotool", "windowactivate", test.server.wait_window("xmessage"),
+                        check=False)
+        test.assert_layout_as_before("with the focus on another window")
+        test.server.run("xdotool", "windowactivate", wid, check=False)
+        test.assertTrue(wait_for(lambda: test.server.outputs() == test.switched, 10),
+                        f"brought back, xrandr shows\n{test.server.randr()}")
+        test.assertTrue(test.server.wait_drawing(wid), "brought back, the picture does not move")
+        test.server.key(wid, "Escape")
+        test.assertEqual(demo.wait(10), 0)
+    finally:
+        other.kill()
+        other.wait()
+
+
 WAYS_OUT = {"Escape": escape, "F1": f1_then_escape, "close button": close_button,
             "SIGTERM": sigterm, "a crash (SIGSEGV)": crash(signal.SIGSEGV),
-            "SIGKILL": crash(signal.SIGKILL)}
+            "SIGKILL": crash(signal.SIGKILL), "the focus lost and back": focus_lost_then_back}
 
 
 class TwoMonitors(DemoTestCase):
@@ -79,6 +102,7 @@ class TwoMonitors(DemoTestCase):
         x, y = (int(v) for v in outputs[primary][0].split("+")[1:])
         switched = dict(outputs)
         switched[primary] = (f"640x480+{x}+{y}", True)
+        self.switched = switched
         screen = self.server.screen_size()
         for name, way_out in WAYS_OUT.items():
             with self.subTest(way_out=name):

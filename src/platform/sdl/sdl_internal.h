@@ -160,6 +160,11 @@ public:
     bool switchMonitor(const MonitorCrtc& crtc, RRMode mode);
     // The mode of that monitor the switch asked for; 0 when its output has none.
     RRMode monitorMode(const MonitorCrtc& crtc);
+    // Sets the monitors back as they were before the switch while the switch stays recorded (a
+    // fullscreen window gave the focus away): the guard and every way out still know the layout,
+    // and the window switches its monitor again when it is back. False, with a line on stderr,
+    // when the server refuses it (or nothing was switched).
+    bool showDesktopLayout();
 
 private:
     // ---- ServicesBase in SDL (sdl_services.cpp)

@@ -50,15 +50,20 @@ void SdlPlatform::recordLayout() {
 }
 
 void SdlPlatform::restoreLayout() {
-    if (!desktop_) return;
-    Connection x;
-    if (x.get() == nullptr || !setLayout(x.get(), *desktop_)) {
-        // Kept, for the guard and for the next way out to try again.
-        report("display mode", "cannot set the monitors back as they were");
-        return;
-    }
+    // Kept when it cannot be set back, for the guard and for the next way out to try again.
+    if (!showDesktopLayout()) return;
     guardLayout("");
     desktop_.reset();
+}
+
+bool SdlPlatform::showDesktopLayout() {
+    if (!desktop_) return false;
+    Connection x;
+    if (x.get() == nullptr || !setLayout(x.get(), *desktop_)) {
+        report("display mode", "cannot set the monitors back as they were");
+        return false;
+    }
+    return true;
 }
 
 RRMode SdlPlatform::monitorMode(const MonitorCrtc& crtc) {

@@ -84,7 +84,11 @@ void SdlWindow::leaveFullscreen() {
 
 void SdlWindow::suspend() {
     if (!fullscreen()) return;
+    // SDL gives the desktop mode back only for a switch of its own; the layer's switch of one
+    // monitor among several it sets back itself.
+    const bool ownSwitch = coversMonitor_;
     leaveFullscreen();
+    if (ownSwitch) platform_.showDesktopLayout();
     SDL_MinimizeWindow(window_);
     suspended_ = true;
 }
