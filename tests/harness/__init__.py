@@ -7,7 +7,8 @@ wine_run.py (a Windows program in a fresh Wine prefix)."""
 
 from .browser import Browser, Server
 from .common import CAPTION, DESKTOP, FULLSCREEN, require, wait_for
-from .desktop import Demo, DemoTestCase, XorgServer, XServer, skip_without_xorg
+from .desktop import (Demo, DemoTestCase, DisplayTrap, XorgServer, XServer,
+                      skip_without_xorg)
 from .firefox import Firefox
 from .fixtures import bmp, tga
 from .pictures import assert_scene, colourfulness, dark_fraction, difference, mean_difference
@@ -15,6 +16,6 @@ from .weston import Weston
 from .wine_run import Prefix
 
 __all__ = ["Browser", "Server", "CAPTION", "DESKTOP", "FULLSCREEN", "require", "wait_for", "Demo",
-           "DemoTestCase", "XorgServer", "XServer", "skip_without_xorg", "Firefox", "bmp", "tga",
-           "assert_scene", "colourfulness", "dark_fraction", "difference", "mean_difference",
+           "DemoTestCase", "DisplayTrap", "XorgServer", "XServer", "skip_without_xorg", "Firefox",
+           "bmp", "tga", "assert_scene", "colourfulness", "dark_fraction", "difference", "mean_difference",
            "Weston", "Prefix"]

@@ -12,7 +12,6 @@
 //   manifest (vermicor.manifest) makes the process DPI-aware, so that dpi is the real one.
 // - Paths are UTF-16 at the API and UTF-8 in the program (appPath here, openForReading in
 //   host.cpp).
-// - Started from a console, the program writes its lines there (attachConsole).
 //
 // Windows is said to put back a temporary (CDS_FULLSCREEN) display mode when the process ends;
 // that is unverified here (Wine does not), and Microsoft's ChangeDisplaySettings page only
@@ -412,20 +411,6 @@ LRESULT WindowsWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-// A GUI-subsystem program has no console of its own: started from one (cmd, PowerShell), its
-// `vermicor:` lines go to the parent's console, unless stderr already goes somewhere (a file or
-// a pipe, by redirection).
-void attachConsole() {
-    const ::HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
-    const DWORD type =
-        err != nullptr && err != INVALID_HANDLE_VALUE ? ::GetFileType(err) : FILE_TYPE_UNKNOWN;
-    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR) return;
-    if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
-        std::freopen("CONOUT$", "w", stderr);
-        std::freopen("CONOUT$", "w", stdout);
-    }
-}
-
 // A failure before the program has a window: its line, and a box, since nobody may be
 // watching a console.
 bool failToStart(const char* what) {
@@ -436,7 +421,6 @@ bool failToStart(const char* what) {
 }
 
 bool start() {
-    attachConsole();
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
