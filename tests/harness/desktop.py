@@ -173,6 +173,32 @@ class XServer:
     def keyup(self, key):
         self.run("xdotool", "keyup", key)
 
+    def open_other_window(self):
+        """Another client's window (xmessage), mapped: (its process, its id). The caller ends
+        the process."""
+        proc = subprocess.Popen(["xmessage", "-name", "other-window", "another window"],
+                                env=self.env(), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            return proc, self.wait_window("other-window", 10)
+        except BaseException:
+            proc.kill()
+            proc.wait()
+            raise
+
+    def activate(self, wid):
+        """Gives a window the focus as a click or Alt+Tab does, through the window manager
+        (_NET_ACTIVE_WINDOW); a minimised one is shown again."""
+        self.run("xdotool", "windowactivate", wid, check=False)
+
+    def minimize(self, wid):
+        self.run("xdotool", "windowminimize", wid)
+
+    def iconic(self, wid):
+        """Whether a window is minimised (its WM_STATE is Iconic)."""
+        out = self.run("xprop", "-id", wid, "WM_STATE", check=False).stdout
+        return "window state: Iconic" in out
+
     def close_request(self, wid):
         """A WM_DELETE_WINDOW client message, as a window manager sends for the close button."""
         x11 = ctypes.cdll.LoadLibrary("libX11.so.6")

@@ -443,6 +443,73 @@ class DisplayModes(WineTestCase):
         self.assertTrue(self.screen_is(DESKTOP), self.server.screen_size())
 
 
+class Focus(WineTestCase):
+    """Another window taking the focus (activated through the window manager, as a click or
+    Alt+Tab does), on Xorg with real mode switches: fullscreen gives the desktop's mode back
+    and minimises itself, waiting for messages instead of drawing, until it is activated
+    again; windowed nothing changes. (The window has no minimise box, so windowed nobody can
+    minimise it: Windows offers no way, and Wine refuses the window manager's.)"""
+
+    server_class = XorgServer
+    server_options = {}
+    # CPU seconds per second the minimised program may use: a few per cent of one CPU (it
+    # uses one and a half drawing, with llvmpipe's two threads).
+    idle = 0.05
+
+    def setUp(self):
+        super().setUp()
+        other, self.other = self.server.open_other_window()
+        self.addCleanup(lambda: (other.kill(), other.wait()))
+
+    def cpu_per_second(self, seconds=3.0):
+        start = PREFIX.cpu_seconds("vermicor.exe")
+        time.sleep(seconds)
+        return (PREFIX.cpu_seconds("vermicor.exe") - start) / seconds
+
+    def assert_running(self, wid, size):
+        self.assertTrue(wait_for(lambda: not self.server.iconic(wid), 10), "shown again")
+        self.assertTrue(wait_for(lambda: self.server.screen_size() == size, 10),
+                        self.server.screen_size())
+        self.assertTrue(self.server.wait_drawing(wid, 30), "the animation goes on")
+
+    def assert_waits_minimised(self, wid):
+        self.assertTrue(wait_for(lambda: self.server.iconic(wid), 10), "minimised")
+        time.sleep(1)  # the last frames, and the minimising itself
+        self.assertLess(self.cpu_per_second(), self.idle)
+
+    def test_fullscreen_gives_the_desktop_back_and_comes_back_when_activated(self):
+        demo = self.start()
+        self.answer("Start FullScreen?", "y")
+        wid = self.server.wait_window(CAPTION, 30)
+        self.assert_running(wid, FULLSCREEN)
+        self.assertGreater(self.cpu_per_second(1), self.idle, "drawing, it does use the CPU")
+
+        self.server.activate(self.other)
+        self.assertTrue(wait_for(lambda: self.server.screen_size() == DESKTOP, 10),
+                        "the desktop's mode back")
+        self.assert_waits_minimised(wid)
+
+        self.server.activate(wid)
+        self.assert_running(wid, FULLSCREEN)
+        self.assertEqual(self.server.geometry(wid)[2], FULLSCREEN[0], "covering the screen")
+        self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
+        self.assertEqual(demo.wait(10), 0)
+        self.assertEqual(self.server.screen_size(), DESKTOP)
+
+    def test_windowed_the_focus_changes_nothing(self):
+        demo, wid = self.start_windowed()
+        self.assertTrue(self.server.wait_drawing(wid, 30))
+        self.server.activate(self.other)
+        time.sleep(1)
+        self.assertFalse(self.server.iconic(wid), "not minimised")
+        self.assertEqual(self.server.geometry(wid)[2:], (312, 213))
+        self.assertEqual(self.server.screen_size(), DESKTOP)
+        self.assertTrue(self.server.wait_drawing(wid, 30), "drawing on behind the other window")
+        self.server.activate(wid)  # Wine takes the keyboard back through the window manager
+        self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
+        self.assertEqual(demo.wait(10), 0)
+
+
 class RefusedMode(DisplayModes):
     with_640x480 = False
     test_yes_switches_f1_toggles_and_escape_restores = None
@@ -458,12 +525,12 @@ class RefusedMode(DisplayModes):
 
 
 if __name__ == "__main__":
-    harness.require("wine", "Xvfb", "openbox", "xdotool", "xwininfo", "import")
+    harness.require("wine", "Xvfb", "openbox", "xdotool", "xwininfo", "import", "xmessage")
     EXE = WineTestCase.binary = os.path.abspath(sys.argv.pop(1))
     CONSOLE_PARENT = os.path.abspath(sys.argv.pop(1))
     if not XorgServer.available():
         print("Xorg needs root here: the display-mode tests are skipped")
-        del DisplayModes, RefusedMode, HighDpi
+        del DisplayModes, RefusedMode, HighDpi, Focus
     PREFIX = Prefix()
     try:
         program = unittest.main(verbosity=2, exit=False)
