@@ -492,6 +492,16 @@ class Focus(WineTestCase):
         self.server.activate(wid)
         self.assert_running(wid, FULLSCREEN)
         self.assertEqual(self.server.geometry(wid)[2], FULLSCREEN[0], "covering the screen")
+
+        # F1 then is windowed as ever, and there the focus changes nothing any more.
+        self.server.hold(wid, "F1", lambda: self.server.screen_size() == DESKTOP, 10)
+        wid = self.server.wait_window(CAPTION, 20, replacing=wid)
+        self.assertTrue(wait_for(lambda: self.server.geometry(wid)[2:] == (312, 213), 20))
+        self.server.activate(self.other)
+        time.sleep(1)
+        self.assertFalse(self.server.iconic(wid))
+        self.assertEqual(self.server.screen_size(), DESKTOP)
+        self.server.activate(wid)
         self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
         self.assertEqual(demo.wait(10), 0)
         self.assertEqual(self.server.screen_size(), DESKTOP)
