@@ -13,4 +13,13 @@ void report(std::string_view what, std::string_view why);
 // Defined by the host file the layer builds with (posix/host.cpp, windows/host.cpp).
 void writeLine(const std::string& line);
 
+// Writes the program's answer (to --help, --version) to stdout; false, with errno set, when it
+// cannot be written. Defined by the host file as well.
+bool writeOutput(const std::string& text);
+
+// Makes stderr, and stdout too when `withStdout` (the answer to a command line goes there),
+// reach the user where the host would lose them: a Windows GUI program started from a console
+// writes to that console. The process entry calls it first. Defined by the host file as well.
+void connectStandardStreams(bool withStdout);
+
 }  // namespace platform

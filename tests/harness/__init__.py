@@ -10,7 +10,8 @@ wine_run.py (a Windows program in a fresh Wine prefix)."""
 from .browser import Browser, Server
 from .common import CAPTION, DESKTOP, FULLSCREEN, require, wait_for
 from .emulator import EMULATOR, emulated, skip_under_emulator
-from .desktop import Demo, DemoTestCase, XorgServer, XServer, skip_without_xorg
+from .desktop import (Demo, DemoTestCase, DisplayTrap, XorgServer, XServer,
+                      skip_without_xorg)
 from .firefox import Firefox
 from .fixtures import bmp, tga
 from .pictures import assert_scene, colourfulness, dark_fraction, difference, mean_difference
@@ -18,6 +19,6 @@ from .weston import Weston
 from .wine_run import Prefix
 
 __all__ = ["Browser", "Server", "CAPTION", "DESKTOP", "FULLSCREEN", "require", "wait_for",
-           "EMULATOR", "emulated", "skip_under_emulator", "Demo", "DemoTestCase", "XorgServer",
-           "XServer", "skip_without_xorg", "Firefox", "bmp", "tga", "assert_scene",
+           "EMULATOR", "emulated", "skip_under_emulator", "Demo", "DemoTestCase", "DisplayTrap",
+           "XorgServer", "XServer", "skip_without_xorg", "Firefox", "bmp", "tga", "assert_scene",
            "colourfulness", "dark_fraction", "difference", "mean_difference", "Weston", "Prefix"]

@@ -9,6 +9,7 @@ import os
 import re
 import resource
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -173,6 +174,32 @@ class XServer:
 
     def keyup(self, key):
         self.run("xdotool", "keyup", key)
+
+    def open_other_window(self):
+        """Another client's window (xmessage), mapped: (its process, its id). The caller ends
+        the process."""
+        proc = subprocess.Popen(["xmessage", "-name", "other-window", "another window"],
+                                env=self.env(), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            return proc, self.wait_window("other-window", 10)
+        except BaseException:
+            proc.kill()
+            proc.wait()
+            raise
+
+    def activate(self, wid):
+        """Gives a window the focus as a click or Alt+Tab does, through the window manager
+        (_NET_ACTIVE_WINDOW); a minimised one is shown again."""
+        self.run("xdotool", "windowactivate", wid, check=False)
+
+    def minimize(self, wid):
+        self.run("xdotool", "windowminimize", wid)
+
+    def iconic(self, wid):
+        """Whether a window is minimised (its WM_STATE is Iconic)."""
+        out = self.run("xprop", "-id", wid, "WM_STATE", check=False).stdout
+        return "window state: Iconic" in out
 
     def close_request(self, wid):
         """A WM_DELETE_WINDOW client message, as a window manager sends for the close button."""
@@ -440,3 +467,47 @@ def skip_without_xorg():
     if not XorgServer.available():
         print("skipped: Xorg with the dummy driver needs root here")
         sys.exit(77)
+
+
+class DisplayTrap:
+    """An X display and a Wayland display that are only listening sockets, to show that a
+    program opened neither: `env` names them (DISPLAY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR) and
+    `connections()` says which of them a client has connected to since."""
+
+    def __init__(self):
+        self.runtime = tempfile.mkdtemp(prefix="display-trap-")
+        self.x11 = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        # Xlib and xcb try the abstract socket "@/tmp/.X11-unix/X<n>" first: take a free one.
+        for number in range(600, 700):
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            try:
+                self.x11.bind(f"\0/tmp/.X11-unix/X{number}")
+                break
+            except OSError:
+                continue
+        else:
+            raise RuntimeError("no free X display number for the trap")
+        self.wayland = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.wayland.bind(os.path.join(self.runtime, "wayland-trap"))
+        for s in (self.x11, self.wayland):
+            s.listen(8)
+            s.setblocking(False)
+        self.env = {"DISPLAY": f":{number}", "WAYLAND_DISPLAY": "wayland-trap",
+                    "XDG_RUNTIME_DIR": self.runtime}
+
+    def connections(self):
+        """The displays connected to ("DISPLAY", "WAYLAND_DISPLAY"), each accepted once."""
+        found = []
+        for name, s in (("DISPLAY", self.x11), ("WAYLAND_DISPLAY", self.wayland)):
+            try:
+                s.accept()[0].close()
+                found.append(name)
+            except BlockingIOError:
+                pass
+        return found
+
+    def close(self):
+        self.x11.close()
+        self.wayland.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)

@@ -4,7 +4,7 @@ driven by held keys through xdotool; and what the exe carries (manifest, icon, v
 back from its resources. Boxes are answered as Windows accepts: Y or N, Return for the default
 (Escape does nothing on a Yes/No box there, though Wine takes it). Box captions are X window
 names.
-Usage: test_wine.py PATH_TO_VERMICOR_EXE"""
+Usage: test_wine.py PATH_TO_VERMICOR_EXE PATH_TO_CONSOLE_PARENT_EXE"""
 
 import os
 import re
@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -23,8 +24,18 @@ import harness  # noqa: E402
 from harness import (CAPTION, DESKTOP, FULLSCREEN, DemoTestCase, Prefix, XorgServer,  # noqa: E402
                      wait_for)
 
-EXE = None
+EXE = CONSOLE_PARENT = None
 PREFIX = None
+
+# (arguments, status, stdout as a regular expression, stderr) of command lines the program
+# answers without a window.
+ANSWERS = (
+    (["--help"], 0, r"Usage: vermicor \[--help \| --version\]\n(.*\n)*Options:\n"
+     r"  --help +\S.*\n  --version +\S.*\n\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z", ""),
+    (["--version"], 0, r"vermicor 1\.0\.0\n\Z", ""),
+    (["--x"], 2, r"\Z", "vermicor: --x: unknown option; try --help\n"),
+    (["Tube.bmp"], 2, r"\Z", "vermicor: Tube.bmp: unexpected argument; try --help\n"),
+)
 
 
 class WineTestCase(DemoTestCase):
@@ -151,6 +162,57 @@ class Windowed(WineTestCase):
         self.assertEqual(len(debugger), 2, output)
         for seen, line in zip(debugger, lines):
             self.assertIn(line.replace("\\", "\\\\"), seen, "the same line for the debugger")
+
+
+class CommandLine(WineTestCase):
+    """The command line answered as on Linux: from a Linux shell (Wine hands the exe its pipes)
+    with no display at all, and from a console as Windows starts a GUI program, with neither
+    a console nor standard handles: the text reaches the console it was started from."""
+
+    def test_answers_through_pipes_without_a_display(self):
+        env = {k: v for k, v in PREFIX.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        for args, status, out, err in ANSWERS:
+            with self.subTest(args=args):
+                result = subprocess.run(["wine", EXE, *args], env=env, capture_output=True,
+                                        text=True, timeout=60, stdin=subprocess.DEVNULL)
+                self.assertEqual((result.returncode, result.stderr), (status, err))
+                self.assertRegex(result.stdout, "^" + out)
+
+    def in_console(self, command):
+        """The exit status and the console's text (its rows, the blank ones at the end left
+        out) of a command run from a new console."""
+        env = dict(PREFIX.env, DISPLAY=self.server.display)
+        result = subprocess.run(["wine", CONSOLE_PARENT, command], env=env, capture_output=True,
+                                text=True, timeout=120, stdin=subprocess.DEVNULL)
+        self.assertEqual(result.stderr, "", "the console parent's own complaints")
+        return result.returncode, result.stdout.rstrip("\n") + "\n"
+
+    def test_answers_reach_the_console_it_was_started_from(self):
+        for args, status, out, err in ANSWERS:
+            with self.subTest(args=args):
+                code, text = self.in_console(" ".join([f'"{EXE}"', *args]))
+                self.assertEqual(code, status)
+                self.assertRegex(text, "^" + (out if status == 0 else re.escape(err) + r"\Z"))
+
+    def test_without_arguments_its_lines_reach_that_console_too(self):
+        folder = tempfile.mkdtemp(prefix="vermicor-alone-")
+        self.addCleanup(shutil.rmtree, folder)
+        shutil.copy(EXE, folder)
+        exe = os.path.join(folder, "vermicor.exe")
+        result = {}
+        parent = threading.Thread(target=lambda: result.update(
+            zip(("code", "text"), self.in_console(f'"{exe}"'))))
+        parent.start()
+        self.addCleanup(parent.join, 60)
+        self.answer("Start FullScreen?", "n")
+        wid = self.server.wait_window(CAPTION, self.patience)
+        self.server.hold(wid, "Escape", lambda: not parent.is_alive(), 20)
+        parent.join(30)
+        self.assertEqual(result.get("code"), 0)
+        lines = result["text"].splitlines()
+        self.assertEqual(len(lines), 2, lines)
+        for line, name in zip(lines, ("Tube.bmp", "background.bmp")):
+            self.assertTrue(line.startswith("vermicor: ") and name in line, line)
 
 
 class NoOpenGl(WineTestCase):
@@ -381,6 +443,83 @@ class DisplayModes(WineTestCase):
         self.assertTrue(self.screen_is(DESKTOP), self.server.screen_size())
 
 
+class Focus(WineTestCase):
+    """Another window taking the focus (activated through the window manager, as a click or
+    Alt+Tab does), on Xorg with real mode switches: fullscreen gives the desktop's mode back
+    and minimises itself, waiting for messages instead of drawing, until it is activated
+    again; windowed nothing changes. (The window has no minimise box, so windowed nobody can
+    minimise it: Windows offers no way, and Wine refuses the window manager's.)"""
+
+    server_class = XorgServer
+    server_options = {}
+    # CPU seconds per second the minimised program may use: a few per cent of one CPU (it
+    # uses one and a half drawing, with llvmpipe's two threads).
+    idle = 0.05
+
+    def setUp(self):
+        super().setUp()
+        other, self.other = self.server.open_other_window()
+        self.addCleanup(lambda: (other.kill(), other.wait()))
+
+    def cpu_per_second(self, seconds=3.0):
+        start = PREFIX.cpu_seconds("vermicor.exe")
+        time.sleep(seconds)
+        return (PREFIX.cpu_seconds("vermicor.exe") - start) / seconds
+
+    def assert_running(self, wid, size):
+        self.assertTrue(wait_for(lambda: not self.server.iconic(wid), 10), "shown again")
+        self.assertTrue(wait_for(lambda: self.server.screen_size() == size, 10),
+                        self.server.screen_size())
+        self.assertTrue(self.server.wait_drawing(wid, 30), "the animation goes on")
+
+    def assert_waits_minimised(self, wid):
+        self.assertTrue(wait_for(lambda: self.server.iconic(wid), 10), "minimised")
+        time.sleep(1)  # the last frames, and the minimising itself
+        self.assertLess(self.cpu_per_second(), self.idle)
+
+    def test_fullscreen_gives_the_desktop_back_and_comes_back_when_activated(self):
+        demo = self.start()
+        self.answer("Start FullScreen?", "y")
+        wid = self.server.wait_window(CAPTION, 30)
+        self.assert_running(wid, FULLSCREEN)
+        self.assertGreater(self.cpu_per_second(1), self.idle, "drawing, it does use the CPU")
+
+        self.server.activate(self.other)
+        self.assertTrue(wait_for(lambda: self.server.screen_size() == DESKTOP, 10),
+                        "the desktop's mode back")
+        self.assert_waits_minimised(wid)
+
+        self.server.activate(wid)
+        self.assert_running(wid, FULLSCREEN)
+        self.assertEqual(self.server.geometry(wid)[2], FULLSCREEN[0], "covering the screen")
+
+        # F1 then is windowed as ever, and there the focus changes nothing any more.
+        self.server.hold(wid, "F1", lambda: self.server.screen_size() == DESKTOP, 10)
+        wid = self.server.wait_window(CAPTION, 20, replacing=wid)
+        self.assertTrue(wait_for(lambda: self.server.geometry(wid)[2:] == (312, 213), 20))
+        self.server.activate(self.other)
+        time.sleep(1)
+        self.assertFalse(self.server.iconic(wid))
+        self.assertEqual(self.server.screen_size(), DESKTOP)
+        self.server.activate(wid)
+        self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
+        self.assertEqual(demo.wait(10), 0)
+        self.assertEqual(self.server.screen_size(), DESKTOP)
+
+    def test_windowed_the_focus_changes_nothing(self):
+        demo, wid = self.start_windowed()
+        self.assertTrue(self.server.wait_drawing(wid, 30))
+        self.server.activate(self.other)
+        time.sleep(1)
+        self.assertFalse(self.server.iconic(wid), "not minimised")
+        self.assertEqual(self.server.geometry(wid)[2:], (312, 213))
+        self.assertEqual(self.server.screen_size(), DESKTOP)
+        self.assertTrue(self.server.wait_drawing(wid, 30), "drawing on behind the other window")
+        self.server.activate(wid)  # Wine takes the keyboard back through the window manager
+        self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
+        self.assertEqual(demo.wait(10), 0)
+
+
 class RefusedMode(DisplayModes):
     with_640x480 = False
     test_yes_switches_f1_toggles_and_escape_restores = None
@@ -396,11 +535,12 @@ class RefusedMode(DisplayModes):
 
 
 if __name__ == "__main__":
-    harness.require("wine", "Xvfb", "openbox", "xdotool", "xwininfo", "import")
+    harness.require("wine", "Xvfb", "openbox", "xdotool", "xwininfo", "import", "xmessage")
     EXE = WineTestCase.binary = os.path.abspath(sys.argv.pop(1))
+    CONSOLE_PARENT = os.path.abspath(sys.argv.pop(1))
     if not XorgServer.available():
         print("Xorg needs root here: the display-mode tests are skipped")
-        del DisplayModes, RefusedMode, HighDpi
+        del DisplayModes, RefusedMode, HighDpi, Focus
     PREFIX = Prefix()
     try:
         program = unittest.main(verbosity=2, exit=False)

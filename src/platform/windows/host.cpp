@@ -1,7 +1,8 @@
 // The Windows host: the ANSI file functions cannot open a path outside the user's code page (a
 // folder named in Cyrillic or CJK), so a UTF-8 path goes to the wide API; the folder separator
 // is '\'; the program's lines go to stderr and to the debugger's output (OutputDebugString),
-// since a GUI program started from Explorer has no console to show them.
+// since a GUI program started from Explorer has no console to show them; started from a
+// console, its stderr and stdout reach that console (connectStandardStreams).
 #include "platform/files.h"
 #include "platform/report.h"
 #include "platform/toolkit.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -29,10 +31,67 @@ std::FILE* openForReading(const std::string& path) {
     return ::_wfopen(wide.c_str(), L"rb");
 }
 
+namespace {
+
+// Writes text to a standard handle as the C library's text mode does (each "\n" as "\r\n"),
+// but through the handle itself: a C stream that had no handle at start-up (a GUI program's)
+// cannot be given the console attached later everywhere (Wine's C library refuses to reopen
+// it), while the standard handle can. False when it goes nowhere or the write fails.
+bool writeTo(DWORD which, std::string_view text) {
+    std::string bytes;
+    for (const char c : text) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+    }
+    const ::HANDLE h = ::GetStdHandle(which);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    return ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) !=
+               FALSE &&
+           written == bytes.size();
+}
+
+// Whether a standard handle goes somewhere already: a file or a pipe (a redirection), or a
+// console.
+bool connected(DWORD which) {
+    const ::HANDLE h = ::GetStdHandle(which);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+    const DWORD type = ::GetFileType(h);
+    return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR;
+}
+
+}  // namespace
+
 void writeLine(const std::string& line) {
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    writeTo(STD_ERROR_HANDLE, line);
     ::OutputDebugStringA(line.c_str());
+}
+
+bool writeOutput(const std::string& text) {
+    if (writeTo(STD_OUTPUT_HANDLE, text)) return true;
+    errno = EIO;
+    return false;
+}
+
+// A GUI-subsystem program has no console of its own, nor standard handles: started from a
+// console (cmd, PowerShell), it attaches to its parent's console and writes there what no
+// redirection has taken. Without `withStdout` only stderr decides, as stdout stays unused: a
+// program whose stderr is redirected stays unattached, so that closing the console does not
+// end it. The console's screen buffer is opened as Windows documents it (read and write, an
+// existing one).
+void connectStandardStreams(bool withStdout) {
+    const bool err = connected(STD_ERROR_HANDLE);
+    const bool out = !withStdout || connected(STD_OUTPUT_HANDLE);
+    if (err && out) return;
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    const auto toConsole = [](DWORD which) {
+        const ::HANDLE console =
+            ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (console != INVALID_HANDLE_VALUE) ::SetStdHandle(which, console);
+    };
+    if (!err) toConsole(STD_ERROR_HANDLE);
+    if (!out) toConsole(STD_OUTPUT_HANDLE);
 }
 
 }  // namespace platform

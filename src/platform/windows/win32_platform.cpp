@@ -12,7 +12,12 @@
 //   manifest (vermicor.manifest) makes the process DPI-aware, so that dpi is the real one.
 // - Paths are UTF-16 at the API and UTF-8 in the program (appPath here, openForReading in
 //   host.cpp).
-// - Started from a console, the program writes its lines there (attachConsole).
+// - Another application taking the focus from the fullscreen program (Alt+Tab, a click) gets
+//   the desktop's own mode back and the program's window minimised; activated again, the
+//   window is fullscreen in the program's mode once more (WM_ACTIVATEAPP). Its own boxes are
+//   windows of the same application: they take nothing away.
+// - Nobody sees a minimised window's frames: event delivery waits for messages while every
+//   window is minimised, instead of returning to draw the next frame.
 //
 // Windows is said to put back a temporary (CDS_FULLSCREEN) display mode when the process ends;
 // that is unverified here (Wine does not), and Microsoft's ChangeDisplaySettings page only
@@ -32,6 +37,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform::win32api {
@@ -114,10 +120,13 @@ public:
                 w->checkResize();  // a size change seen while no event could be raised
             }
         }
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
+        dispatchPending();
+        // Minimised, the program would draw frames nobody sees: the thread sleeps until a
+        // message comes (the window shown again, closed), and the next frame is drawn at the
+        // clock's time then.
+        while (allMinimised()) {
+            ::WaitMessage();
+            dispatchPending();
         }
         --delivering_;
     }
@@ -226,13 +235,31 @@ public:
     }
 
     std::int32_t ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint32_t flags) override {
-        if (mode == nullptr) return ::ChangeDisplaySettingsA(nullptr, flags);
+        if (mode == nullptr) {
+            const LONG result = ::ChangeDisplaySettingsA(nullptr, flags);
+            if (result == DISP_CHANGE_SUCCESSFUL) {
+                fullscreenMode_.reset();
+                awayFrom_.reset();
+            }
+            return result;
+        }
         // The fields the program does not keep reach Windows as an enumerated record has them:
         // zero, which the mode change ignores unless dmFields names them.
         ::DEVMODEA real{};
         real.dmSize = sizeof real;
         copyMode(*mode, real);
-        return ::ChangeDisplaySettingsA(&real, flags);
+        const LONG result = ::ChangeDisplaySettingsA(&real, flags);
+        if (result == DISP_CHANGE_SUCCESSFUL) {
+            awayFrom_.reset();  // the program's own change comes before one given up
+            // The program restores the desktop with a mode change too: only a mode other than
+            // the desktop's own is fullscreen.
+            if (isDesktopMode(real)) {
+                fullscreenMode_.reset();
+            } else {
+                fullscreenMode_ = real;
+            }
+        }
+        return result;
     }
 
     std::int32_t ShowCursor(bool show) override { return ::ShowCursor(show ? TRUE : FALSE); }
@@ -241,7 +268,55 @@ public:
     bool delivering() const { return delivering_ > 0; }
     WindowTable<WindowsWindow>& windows() { return windows_; }
 
+    // The application has lost the focus to another one (active false) or got it back. In
+    // fullscreen the desktop's mode comes back and the window is minimised, until the window
+    // is activated again: then the program's mode, and the window as it was.
+    void activated(WindowsWindow& w, bool active) {
+        if (!active) {
+            if (!fullscreenMode_ || awayFrom_) return;
+            awayFrom_ = fullscreenMode_;
+            ::ChangeDisplaySettingsA(nullptr, 0);
+            ::ShowWindow(w.hwnd(), SW_MINIMIZE);
+        } else if (awayFrom_) {
+            ::DEVMODEA mode = *awayFrom_;
+            awayFrom_.reset();
+            ::ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
+            if (::IsIconic(w.hwnd())) ::ShowWindow(w.hwnd(), SW_RESTORE);
+        }
+    }
+
 private:
+    void dispatchPending() {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+
+    // Whether there are windows, shown, and all of them minimised.
+    bool allMinimised() {
+        bool any = false;
+        for (WindowsWindow* w : windows_.open()) {
+            if (w->hwnd() == nullptr || !::IsWindowVisible(w->hwnd())) continue;
+            if (!::IsIconic(w->hwnd())) return false;
+            any = true;
+        }
+        return any;
+    }
+
+    // Whether a mode is the desktop's own (the registry's), in size and depth.
+    static bool isDesktopMode(const ::DEVMODEA& mode) {
+        ::DEVMODEA desktop{};
+        desktop.dmSize = sizeof desktop;
+        if (::EnumDisplaySettingsA(nullptr, ENUM_REGISTRY_SETTINGS, &desktop) == FALSE) {
+            return false;
+        }
+        return mode.dmPelsWidth == desktop.dmPelsWidth &&
+               mode.dmPelsHeight == desktop.dmPelsHeight &&
+               ((mode.dmFields & DM_BITSPERPEL) == 0 || mode.dmBitsPerPel == desktop.dmBitsPerPel);
+    }
+
     // The mode's fields, which the program's record and the real one both have, from one to the
     // other.
     template <class From, class To>
@@ -291,6 +366,8 @@ private:
     Handles<::HGLRC> contexts_{windows_};
     Handles<::HDC> infoContexts_{windows_};
     int delivering_ = 0;
+    std::optional<::DEVMODEA> fullscreenMode_;  // the program's mode while it is switched to
+    std::optional<::DEVMODEA> awayFrom_;  // that mode, given up while another app has the focus
 };
 
 LRESULT CALLBACK windowProc(::HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -405,26 +482,15 @@ LRESULT WindowsWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 closeRequested_ = true;
             }
             return 0;
+        case WM_ACTIVATEAPP:
+            if (!closing()) platform_.activated(*this, wParam != FALSE);
+            return 0;
         case WM_ERASEBKGND: return 1;  // GL draws every pixel
         default: return ::DefWindowProcA(hwnd_, message, wParam, lParam);
     }
 }
 
 }  // namespace
-
-// A GUI-subsystem program has no console of its own: started from one (cmd, PowerShell), its
-// `vermicor:` lines go to the parent's console, unless stderr already goes somewhere (a file or
-// a pipe, by redirection).
-void attachConsole() {
-    const ::HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
-    const DWORD type =
-        err != nullptr && err != INVALID_HANDLE_VALUE ? ::GetFileType(err) : FILE_TYPE_UNKNOWN;
-    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR) return;
-    if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
-        std::freopen("CONOUT$", "w", stderr);
-        std::freopen("CONOUT$", "w", stdout);
-    }
-}
 
 // A failure before the program has a window: its line, and a box, since nobody may be
 // watching a console.
@@ -436,7 +502,6 @@ bool failToStart(const char* what) {
 }
 
 bool start() {
-    attachConsole();
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;

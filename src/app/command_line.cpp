@@ -1,0 +1,67 @@
+// The command line. See command_line.h. The version is the project's (CMake's project()),
+// given to this file as VERMICOR_VERSION.
+#include "app/command_line.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/report.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: vermicor [--help | --version]\n"
+    "A real-time OpenGL demo: a travelling-wave tube inside a turning cube.\n"
+    "Without options it asks whether to run fullscreen (the display switches to 640x480)\n"
+    "and opens its window.\n"
+    "\n"
+    "Options:\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Keys:\n"
+    "  F1         toggle fullscreen and windowed mode\n"
+    "  W, T       wire-frame, filled drawing\n"
+    "  Escape     quit\n";
+
+// The answer on stdout: status 0, or 1 with a line when it cannot be written (a full disk, a
+// closed pipe).
+int print(const std::string& text) {
+    if (platform::writeOutput(text)) return 0;
+    platform::report("stdout", std::strerror(errno));
+    return 1;
+}
+
+int refuse(std::string_view argument, std::string_view why) {
+    platform::report(argument, std::string(why) + "; try --help");
+    return 2;
+}
+
+}  // namespace
+
+std::optional<int> answerCommandLine(int argc, const char* const* argv) {
+    // As getopt reads a command line: the first option that answers ends it; "--" ends the
+    // options, and no operand is taken.
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--help") {
+            return print(kUsage);
+        } else if (options && arg == "--version") {
+            return print(std::string("vermicor ") + VERMICOR_VERSION + "\n");
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            return refuse(arg, "unknown option");
+        } else {
+            return refuse(arg, "unexpected argument");
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace app

@@ -1,0 +1,13 @@
+// The command line: `--help` and `--version` answer on stdout without opening a display, and
+// anything else is refused with one line on stderr. Without arguments the program runs.
+#pragma once
+
+#include <optional>
+
+namespace app {
+
+// What the arguments ask for: nothing (no arguments: run the demo), or the exit status once the
+// answer is written (0 after --help or --version, 2 for an argument the program does not take).
+std::optional<int> answerCommandLine(int argc, const char* const* argv);
+
+}  // namespace app

@@ -1,0 +1,72 @@
+"""The real program's command line: --help and --version answer on stdout with status 0, an
+unknown option or an operand gets one line on stderr and status 2, and none of them opens a
+display: not without one, and not when an X and a Wayland display are there to be opened.
+Without arguments the program goes on to open its display as ever.
+Usage: test_command_line.py PATH_TO_VERMICOR VERSION"""
+
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import DisplayTrap  # noqa: E402
+
+BINARY = VERSION = None
+NO_DISPLAY = "vermicor: display: no display to open (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"
+
+
+def answers():
+    """(arguments, status, stdout as a regular expression, stderr) of each command line that
+    is answered without a display."""
+    return (
+        (["--help"], 0, r"Usage: vermicor \[--help \| --version\]\n(.*\n)*Options:\n"
+         r"  --help +\S.*\n  --version +\S.*\n\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z", ""),
+        (["--version"], 0, rf"vermicor {re.escape(VERSION)}\n\Z", ""),
+        (["--x"], 2, r"\Z", "vermicor: --x: unknown option; try --help\n"),
+        (["-x"], 2, r"\Z", "vermicor: -x: unknown option; try --help\n"),
+        (["--help=all"], 2, r"\Z", "vermicor: --help=all: unknown option; try --help\n"),
+        (["Tube.bmp"], 2, r"\Z", "vermicor: Tube.bmp: unexpected argument; try --help\n"),
+        (["--", "--help"], 2, r"\Z", "vermicor: --help: unexpected argument; try --help\n"),
+        # The first argument that answers ends the command line, as getopt's programs do.
+        (["--version", "--x"], 0, rf"vermicor {re.escape(VERSION)}\n\Z", ""),
+        (["--x", "--version"], 2, r"\Z", "vermicor: --x: unknown option; try --help\n"),
+    )
+
+
+def run(args, env):
+    return subprocess.run([BINARY, *args], env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=20)
+
+
+class CommandLine(unittest.TestCase):
+    def check(self, env, cases):
+        for args, status, out, err in cases:
+            with self.subTest(args=args):
+                result = run(args, env)
+                self.assertEqual((result.returncode, result.stderr), (status, err))
+                self.assertRegex(result.stdout, "^" + out)
+
+    def test_answers_without_a_display(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        self.check(env, answers())
+
+    def test_answers_open_neither_display_that_is_there(self):
+        trap = DisplayTrap()
+        self.addCleanup(trap.close)
+        for args, status, out, err in answers():
+            with self.subTest(args=args):
+                result = run(args, dict(os.environ, **trap.env))
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertEqual(trap.connections(), [])
+
+    def test_without_arguments_or_after_a_lone_double_dash_the_program_opens_its_display(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        self.check(env, (([], 1, r"\Z", NO_DISPLAY), (["--"], 1, r"\Z", NO_DISPLAY)))
+
+
+if __name__ == "__main__":
+    BINARY, VERSION = os.path.abspath(sys.argv[1]), sys.argv[2]
+    del sys.argv[1:3]
+    unittest.main(verbosity=2)
