@@ -183,6 +183,26 @@ def page_slices(build, site):
         return slices(page, linux, WEB_PAIRS)
 
 
+def yardstick_slices(site, yardstick_site):
+    """The page's frame loop against the WebGL 2 yardstick's, each in a headless Chromium of its
+    own on the same CPUs, one waiting while the other runs."""
+    with contextlib.ExitStack() as stack:
+        yardstick = web.YardstickPage(yardstick_site, pinned([]))
+        stack.callback(yardstick.close)
+        page = web.UnthrottledPage(site, pinned([]))
+        stack.callback(page.close)
+        return slices(page, yardstick, WEB_PAIRS)
+
+
+def adapter_times(web_build):
+    """The GL 1.1 adapter's microseconds of CPU a frame (bench/page/adapter_time.cpp) under
+    node, one figure for each of its repetitions, on one of the benchmark CPUs."""
+    out = subprocess.run(pinned(["node", "--no-experimental-fetch", "vermicor_adapter_time.js"],
+                                WINE_CPU), cwd=web_build, check=True, capture_output=True,
+                         text=True).stdout
+    return [float(line.split()[1]) for line in out.splitlines() if line.startswith("frame_us ")]
+
+
 # ---- memory
 
 
