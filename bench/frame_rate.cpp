@@ -8,31 +8,19 @@
 // status 1 and a line naming the file: a frame drawn without its images would be measured as if
 // it were the demo's. The benchmark runs two such programs and
 // alternates them slice by slice, so that whatever the machine does meanwhile falls on both.
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "app/mVermicor.h"
-#include "platform/files.h"
-#include "platform/report.h"
+#include "images.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
-#include "scene/scene.h"
 
 int main() {
     using namespace mVermicor;
     if (!platform::startPlatform()) return 1;
-    for (const char* name : {kTubeImage, kBackgroundImage}) {
-        const std::string path = imagePath(name);
-        std::FILE* f = platform::openForReading(path);
-        if (f == nullptr) {
-            platform::report(path, std::strerror(errno));
-            return 1;
-        }
-        std::fclose(f);
-    }
+    if (!vbench::imagesOpen()) return 1;
     auto& os = platform::win32();
     auto& tk = platform::toolkit();
     auto window = std::make_unique<Form1>();

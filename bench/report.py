@@ -69,11 +69,13 @@ def main(build, windows_build=None, web_build=None):
 
     if web_build:
         site = os.path.join(web_build, "site")
-        page = "frame rate 312x213, the page unthrottled (headless Chromium)"
-        rows.append(table.rate_row(page, measure.RateRatio(*run.yardstick_slices(
-            site, os.path.join(web_build, "site-yardstick"))), "WebGL 2 yardstick", ">= 0.9"))
-        rows.append(table.rate_row(page, measure.RateRatio(*run.page_slices(build, site)),
-                                   "Linux build", "- (information)"))
+        yardstick = run.yardstick_slices(site, os.path.join(web_build, "site-yardstick"))
+        rows.append(table.rate_row("frame rate 312x213: page / WebGL 2 yardstick (headless "
+                                   "Chromium, both unthrottled)", measure.RateRatio(*yardstick),
+                                   "WebGL 2 yardstick", ">= 0.9"))
+        rows.append(table.rate_row("frame rate 312x213: page / Linux build (information)",
+                                   measure.RateRatio(*run.page_slices(build, site)),
+                                   "Linux build", "-"))
         rows.append(table.adapter_row(measure.frame_share(run.adapter_times(web_build))))
         rows.append(table.first_frame_row(statistics.median(web.first_frames(site))))
         rows.append(table.weight_row(*measure.largest(web.weight(site))))

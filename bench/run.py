@@ -62,9 +62,12 @@ def bench_env(base=None):
 def benchmark(binary, *options, env=None):
     """Google Benchmark's JSON report of `binary` run with `options`, pinned to the benchmark
     CPUs with llvmpipe on its threads."""
-    out = subprocess.run(pinned([binary, "--benchmark_format=json", *options]), check=True,
-                         capture_output=True, text=True, env=bench_env(env)).stdout
-    return json.loads(out)
+    done = subprocess.run(pinned([binary, "--benchmark_format=json", *options]),
+                          capture_output=True, text=True, env=bench_env(env))
+    if done.returncode != 0:
+        raise RuntimeError(f"{binary} failed (status {done.returncode})" + "".join(
+            f"\n{line}" for line in done.stderr.splitlines() if line.startswith("vermicor:")))
+    return json.loads(done.stdout)
 
 
 def interleaved(binary, filter_regex, min_time, env=None, pairs=PAIRS):
