@@ -37,7 +37,7 @@ def setup():
             f"{run.WINE_PAIRS} pairs all on CPU {run.WINE_CPU}, llvmpipe threads: "
             f"{run.WINE_THREADS}; the page's {run.WEB_PAIRS} pairs, against the yardstick and against "
             f"the Linux build, as the benchmarks; the adapter's time under node on CPU "
-            f"{run.WINE_CPU}.")
+            f"{run.ADAPTER_CPU}.")
 
 
 def main(build, windows_build=None, web_build=None):

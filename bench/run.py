@@ -49,6 +49,8 @@ def cpu_sets():
 
 BENCH_CPUS, SERVER_CPUS = cpu_sets()
 WINE_CPU = BENCH_CPUS.split(",")[0]
+# The adapter's time under node: one thread, on the first benchmark CPU as Wine's figures.
+ADAPTER_CPU = WINE_CPU
 
 
 def pinned(command, cpus=BENCH_CPUS):
@@ -201,7 +203,7 @@ def adapter_times(web_build):
     """The GL 1.1 adapter's microseconds of CPU a frame (bench/page/adapter_time.cpp) under
     node, one figure for each of its repetitions, on one of the benchmark CPUs."""
     out = subprocess.run(pinned(["node", "--no-experimental-fetch", "vermicor_adapter_time.js"],
-                                WINE_CPU), cwd=web_build, check=True, capture_output=True,
+                                ADAPTER_CPU), cwd=web_build, check=True, capture_output=True,
                          text=True).stdout
     return [float(line.split()[1]) for line in out.splitlines() if line.startswith("frame_us ")]
 

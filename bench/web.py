@@ -161,6 +161,9 @@ class YardstickPage(FrameLoopPage):
 
     def start(self):
         self.browser.navigate(self.server.url)
-        self.browser.wait_for("window.yardstickStatus !== undefined", 15)
-        # Whatever stopped it has said so on the console (checked by the caller).
-        self.browser.pump(0.1)
+        status = self.browser.wait_for(
+            "window.yardstickStatus !== undefined && String(window.yardstickStatus)", 15)
+        self.browser.pump(0.1)  # the lines it wrote, for the caller to pass on
+        if status != "0":
+            raise RuntimeError("the yardstick did not start" + "".join(
+                f"\n{line}" for line in self.browser.console if line.startswith("vermicor:")))

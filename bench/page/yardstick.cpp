@@ -12,10 +12,11 @@
 #include <emscripten/html5.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -134,13 +135,19 @@ GLuint shader(GLenum kind, const char* source) {
 // after the line that says why it could not be read.
 GLuint texture(const char* name) {
     const std::string path = std::string("Data/images/") + name;
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "vermicor: %s: %s\n", path.c_str(), std::strerror(errno));
+        return 0;
+    }
+    std::vector<std::uint8_t> file;
+    std::uint8_t chunk[1 << 16];
+    for (std::size_t n = 0; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+        file.insert(file.end(), chunk, chunk + n);
+    std::fclose(f);
     const Decoded d = decodeBmp(file);
-    if (!in || d.outcome != Decoded::Outcome::image) {
-        std::fprintf(stderr, "vermicor: %s: %s\n", path.c_str(),
-                     !in ? "cannot be read" : d.why.c_str());
+    if (d.outcome != Decoded::Outcome::image) {
+        std::fprintf(stderr, "vermicor: %s: %s\n", path.c_str(), d.why.c_str());
         return 0;
     }
     const Image& image = d.image;
