@@ -1,8 +1,8 @@
 // The page's yardstick: the demo's frame (the background cube and the tube, their two images, the
 // same size, state and vertices) written straight for WebGL 2 the plain fast way: one program
 // that transforms on the GPU, one static index buffer, one vertex upload a frame. The benchmark
-// runs it beside the page in the same browser; what the page takes beyond it is the GL 1.1
-// adapter's cost.
+// runs it beside the page in the same browser (an instance of its own, on the same CPUs); what
+// the page takes beyond it is the GL 1.1 adapter's cost.
 //
 // The page's script calls yardstick_frame(milliseconds) for every frame, as the page's own loop
 // runs; window.yardstickStatus is 0 once it can draw, or 1 after the line saying which image it
