@@ -14,12 +14,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "app/mVermicor.h"
 #include "fake_scope.h"
 #include "headless_gl.h"
+#include "images.h"
 #include "scene/geometry.h"
 #include "texture/image.h"
 
@@ -32,6 +34,7 @@ struct Gl {
     vtest::ScopedContext context;
     Gl() {
         scope.fake.folder = VERMICOR_BUILD_DIR;
+        if (!vbench::imagesOpen()) std::exit(1);
         resizeScene(640, 480);
         initScene();
         elapsedTime = 12345;

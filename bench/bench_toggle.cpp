@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/form1.h"
 #include "app/mVermicor.h"
+#include "images.h"
 #include "platform/sdl/sdl_platform.h"
 #include "texture/image.h"
 
@@ -103,6 +105,7 @@ void BM_TogglePair(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
+    if (!vbench::imagesOpen()) std::exit(1);
     const std::string images = imagesFolder();
     BareWindow reference;
     auto window = std::make_unique<Form1>();

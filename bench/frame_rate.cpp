@@ -4,19 +4,23 @@
 //
 // After a one-second warm-up it prints "ready"; then, for every number of milliseconds read on
 // standard input, it runs the loop that long and prints "frames N microseconds T", until the
-// input ends (`echo 5000 | vermicor_frame_rate`). The benchmark runs two such programs and
+// input ends (`echo 5000 | vermicor_frame_rate`). An image it cannot open ends it at once with
+// status 1 and a line naming the file: a frame drawn without its images would be measured as if
+// it were the demo's. The benchmark runs two such programs and
 // alternates them slice by slice, so that whatever the machine does meanwhile falls on both.
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
 #include "app/mVermicor.h"
+#include "images.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
 
 int main() {
     using namespace mVermicor;
     if (!platform::startPlatform()) return 1;
+    if (!vbench::imagesOpen()) return 1;
     auto& os = platform::win32();
     auto& tk = platform::toolkit();
     auto window = std::make_unique<Form1>();

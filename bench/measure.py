@@ -53,6 +53,15 @@ class RateRatio(Ratio):
         self.reference_rate = statistics.median(reference_rates)
 
 
+FRAME_60HZ_US = 1e6 / 60
+
+
+def frame_share(us):
+    """Microseconds a frame, one figure a repetition, as a share of a 60 Hz frame: the median
+    share with its spread, `program_median` the median time."""
+    return Ratio(us, [FRAME_60HZ_US] * len(us))
+
+
 def repetitions(report):
     """{"name:counter": [the counter in each repetition]} from Google Benchmark's JSON report of
     the benchmarks that time both sides themselves (counters program_us and reference_us, or

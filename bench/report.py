@@ -6,9 +6,11 @@ How a ratio is measured: the program's figure and its reference's are taken as p
 right after the other, PAIRS times or more. Inside one benchmark each iteration times both sides
 in turn, pinned to the same CPUs with llvmpipe on the same number of threads and the X server on
 a CPU of its own. The frame-loop figures (the Windows build under Wine and the page, each against
-the Linux build) run both programs at once and alternate them in slices of a quarter of a
-second, each side first in every other pair. The ratio reported is the median of the pair ratios; the spread
-is half their interquartile range, relative to that median.
+the Linux build, and the page against its WebGL 2 yardstick) run both programs at once and
+alternate them in slices of a quarter of a second, each side first in every other pair. The
+ratio reported is the median of the pair ratios; the spread is half their interquartile range,
+relative to that median. The adapter's time a frame stands alone: its repetitions' median, its
+spread as theirs, and its share of a 60 Hz frame.
 
 run.py runs the programs and hands back what they gave, measure.py makes the figures of it and
 table.py prints them; this file says which figures the table holds."""
@@ -33,7 +35,9 @@ def setup():
             f"{run.BENCH_CPUS}, the X server on {run.SERVER_CPUS}, llvmpipe threads: "
             f"{run.LLVMPIPE_THREADS}. Frame loops in slices of {run.SLICE_MS} ms: Wine's "
             f"{run.WINE_PAIRS} pairs all on CPU {run.WINE_CPU}, llvmpipe threads: "
-            f"{run.WINE_THREADS}; the page's {run.WEB_PAIRS} pairs as the benchmarks.")
+            f"{run.WINE_THREADS}; the page's {run.WEB_PAIRS} pairs, against the yardstick and against "
+            f"the Linux build, as the benchmarks; the adapter's time under node on CPU "
+            f"{run.ADAPTER_CPU}.")
 
 
 def main(build, windows_build=None, web_build=None):
@@ -65,9 +69,14 @@ def main(build, windows_build=None, web_build=None):
 
     if web_build:
         site = os.path.join(web_build, "site")
-        rows.append(table.rate_row("frame rate 312x213, the page unthrottled (headless Chromium)",
+        yardstick = run.yardstick_slices(site, os.path.join(web_build, "site-yardstick"))
+        rows.append(table.rate_row("frame rate 312x213: page / WebGL 2 yardstick (headless "
+                                   "Chromium, both unthrottled)", measure.RateRatio(*yardstick),
+                                   "WebGL 2 yardstick", ">= 0.9"))
+        rows.append(table.rate_row("frame rate 312x213: page / Linux build (information)",
                                    measure.RateRatio(*run.page_slices(build, site)),
-                                   "Linux build", ">= 0.5"))
+                                   "Linux build", "-"))
+        rows.append(table.adapter_row(measure.frame_share(run.adapter_times(web_build))))
         rows.append(table.first_frame_row(statistics.median(web.first_frames(site))))
         rows.append(table.weight_row(*measure.largest(web.weight(site))))
 

@@ -49,6 +49,8 @@ def cpu_sets():
 
 BENCH_CPUS, SERVER_CPUS = cpu_sets()
 WINE_CPU = BENCH_CPUS.split(",")[0]
+# The adapter's time under node: one thread, on the first benchmark CPU as Wine's figures.
+ADAPTER_CPU = WINE_CPU
 
 
 def pinned(command, cpus=BENCH_CPUS):
@@ -62,9 +64,12 @@ def bench_env(base=None):
 def benchmark(binary, *options, env=None):
     """Google Benchmark's JSON report of `binary` run with `options`, pinned to the benchmark
     CPUs with llvmpipe on its threads."""
-    out = subprocess.run(pinned([binary, "--benchmark_format=json", *options]), check=True,
-                         capture_output=True, text=True, env=bench_env(env)).stdout
-    return json.loads(out)
+    done = subprocess.run(pinned([binary, "--benchmark_format=json", *options]),
+                          capture_output=True, text=True, env=bench_env(env))
+    if done.returncode != 0:
+        raise RuntimeError(f"{binary} failed (status {done.returncode})" + "".join(
+            f"\n{line}" for line in done.stderr.splitlines() if line.startswith("vermicor:")))
+    return json.loads(done.stdout)
 
 
 def interleaved(binary, filter_regex, min_time, env=None, pairs=PAIRS):
@@ -181,6 +186,26 @@ def page_slices(build, site):
         page = web.UnthrottledPage(site, pinned([]))
         stack.callback(page.close)
         return slices(page, linux, WEB_PAIRS)
+
+
+def yardstick_slices(site, yardstick_site):
+    """The page's frame loop against the WebGL 2 yardstick's, each in a headless Chromium of its
+    own on the same CPUs, one waiting while the other runs."""
+    with contextlib.ExitStack() as stack:
+        yardstick = web.YardstickPage(yardstick_site, pinned([]))
+        stack.callback(yardstick.close)
+        page = web.UnthrottledPage(site, pinned([]))
+        stack.callback(page.close)
+        return slices(page, yardstick, WEB_PAIRS)
+
+
+def adapter_times(web_build):
+    """The GL 1.1 adapter's microseconds of CPU a frame (bench/page/adapter_time.cpp) under
+    node, one figure for each of its repetitions, on one of the benchmark CPUs."""
+    out = subprocess.run(pinned(["node", "--no-experimental-fetch", "vermicor_adapter_time.js"],
+                                ADAPTER_CPU), cwd=web_build, check=True, capture_output=True,
+                         text=True).stdout
+    return [float(line.split()[1]) for line in out.splitlines() if line.startswith("frame_us ")]
 
 
 # ---- memory

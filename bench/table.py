@@ -52,6 +52,13 @@ def rate_row(figure, r, reference_name, goal):
             f"{r.rate:.2f}", spread(r), goal)
 
 
+def adapter_row(r):
+    """`r` as measure.frame_share gives it."""
+    return ("page: the GL 1.1 adapter's CPU time a frame (node, a WebGL that does nothing)",
+            f"{r.program_median:.0f} us", f"a 60 Hz frame {measure.FRAME_60HZ_US:.0f} us",
+            f"{r.median * 100:.1f} %", spread(r), "-")
+
+
 def first_frame_row(ms):
     return ("page: navigation to the first frame (localhost; the answer left out)",
             f"{ms:.0f} ms", "-", "-", "-", "<= 1000 ms")

@@ -1,6 +1,7 @@
 """Runs the browser build for the report: the page's frame loop unthrottled in headless Chromium,
-in slices as the Linux build's in the same 312 x 213 window, the time from navigation to the
-first frame, and the sizes of the site's files."""
+in slices as the Linux build's in the same 312 x 213 window, and the WebGL 2 yardstick's
+(bench/page/yardstick.cpp) likewise; the time from navigation to the first frame, and the sizes
+of the site's files."""
 import gzip
 import os
 import time
@@ -110,19 +111,21 @@ def first_frames(site, runs=5):
         server.close()
 
 
-class UnthrottledPage:
-    """The page's frame loop unthrottled in a 312 x 213 window, measured in slices; between
-    slices its loop waits. `prefix` runs Chromium through another program (taskset)."""
+class FrameLoopPage:
+    """A page's frame loop unthrottled, measured in slices; between slices its loop waits.
+    `prefix` runs Chromium through another program (taskset). A page that writes a line
+    "vermicor: ..." before it is ready is refused, as the native frame loops are: its frames
+    would be drawn without what the line names."""
 
     def __init__(self, site, prefix=()):
         self.server = Server(site)
         self.browser = Browser(prefix=prefix)
         try:
-            self.browser.navigate(self.server.url + "?frames=unthrottled")
-            self.browser.wait_for("!!document.querySelector('dialog[open]')", 15)
-            self.browser.key("N")
-            self.browser.wait_for(
-                "document.title !== 'Vermicor' && vermicorPage.events.length === 0", 15)
+            self.start()
+            reported = [line for line in self.browser.console if line.startswith("vermicor:")]
+            if reported:
+                raise RuntimeError(f"{site} did not start" + "".join(f"\n{line}"
+                                                                      for line in reported))
             self.browser.evaluate(COUNT_FRAMES)
             time.sleep(1.0)  # the warm-up, as the native programs have one
             self.browser.evaluate(PAUSE)
@@ -140,3 +143,27 @@ class UnthrottledPage:
     def close(self):
         self.browser.close()
         self.server.close()
+
+
+class UnthrottledPage(FrameLoopPage):
+    """The demo's page in its 312 x 213 window, the start-up box answered "No"."""
+
+    def start(self):
+        self.browser.navigate(self.server.url + "?frames=unthrottled")
+        self.browser.wait_for("!!document.querySelector('dialog[open]')", 15)
+        self.browser.key("N")
+        self.browser.wait_for(
+            "document.title !== 'Vermicor' && vermicorPage.events.length === 0", 15)
+
+
+class YardstickPage(FrameLoopPage):
+    """The WebGL 2 yardstick's page: the same frame in a 312 x 213 canvas."""
+
+    def start(self):
+        self.browser.navigate(self.server.url)
+        status = self.browser.wait_for(
+            "window.yardstickStatus !== undefined && String(window.yardstickStatus)", 15)
+        self.browser.pump(0.1)  # the lines it wrote, for the caller to pass on
+        if status != "0":
+            raise RuntimeError("the yardstick did not start" + "".join(
+                f"\n{line}" for line in self.browser.console if line.startswith("vermicor:")))

@@ -32,4 +32,7 @@ inline constexpr double kTubeLength = 5.5;
 // frame sends quads of the corners (r, k), (r + 1, k), (r + 1, k + 1), (r, k + 1).
 Corner tubeCorner(int r, int k);
 
+// Advances the rings' waves to the scene's time `t` (drawScene's milliseconds / 300).
+void updateWaves(float t);
+
 }  // namespace mVermicor

@@ -3,7 +3,6 @@
 // travelling sine waves. Immediate mode, recomputed in full every frame.
 #include "scene/scene.h"
 
-#include <cmath>
 #include <memory>
 #include <string>
 
@@ -14,36 +13,10 @@
 
 namespace mVermicor {
 
-std::array<float, kRings> ringTexShift{};
-std::array<float, kRings> ringRadius{};
-std::array<float, kRings> ringShiftX{};
-
 namespace {
 
 std::unique_ptr<cTexture> tubeTexture;
 std::unique_ptr<cTexture> backgroundTexture;
-
-constexpr double kPi = 3.14159265358979;  // the demo's own constant, not M_PI
-
-std::string imagePath(const char* name) {
-    // The program's folder + "\Data\" + "images\<name>", with the platform's separator.
-    const char sep = platform::kPathSeparator;
-    return platform::toolkit().appPath() + sep + "Data" + sep + "images" + sep + name;
-}
-
-// The angle depends only on the corner index, so its cosine and sine are taken once per index.
-struct Around {
-    double cosA[kSegments + 1];
-    double sinA[kSegments + 1];
-    Around() {
-        for (int k = 0; k <= kSegments; ++k) {
-            const double a = ((k * kPi) * 2) / kSegments;
-            cosA[k] = std::cos(a);
-            sinA[k] = std::sin(a);
-        }
-    }
-};
-const Around around;
 
 void emit(const Corner& c) {
     glTexCoord2f(c.s, c.t);
@@ -63,18 +36,6 @@ void drawTube() {
     glEnd();
 }
 
-void updateWaves(float tf) {
-    const double t = tf;
-    for (int i = 0; i < kRings; ++i) {
-        ringTexShift[i] = static_cast<float>(0.35 * std::sin(0.78 * t + i / 12.0) +
-                                             0.35 * std::sin(-1.23 * t + i / 18.0));
-        ringRadius[i] = static_cast<float>((0.3 * std::sin(t + i / 8.0) + 0.8) +
-                                           0.15 * std::sin(-0.8 * t + i / 3.0));
-        ringShiftX[i] = static_cast<float>(0.25 * std::sin(1.23 * t + i / 5.0) +
-                                           0.3 * std::sin(0.9 * t + i / 6.0));
-    }
-}
-
 void drawCube() {
     glBegin(GL_QUADS);
     for (const Face& face : kCube) {
@@ -86,13 +47,10 @@ void drawCube() {
 
 }  // namespace
 
-Corner tubeCorner(int r, int k) {
-    const double radius = double{ringRadius[r]} * 0.7;
-    const double s = double{ringTexShift[r]} + static_cast<double>(4 * k) / kSegments;
-    const double along = (r * kTubeLength) / 64;
-    return {static_cast<float>(s), static_cast<float>(along),
-            static_cast<float>(double{ringShiftX[r]} + radius * around.cosA[k]),
-            static_cast<float>(along), static_cast<float>(radius * around.sinA[k])};
+std::string imagePath(const char* name) {
+    // The program's folder + "\Data\" + "images\<name>", with the platform's separator.
+    const char sep = platform::kPathSeparator;
+    return platform::toolkit().appPath() + sep + "Data" + sep + "images" + sep + name;
 }
 
 void resetScene() {
@@ -115,8 +73,8 @@ void initScene() {
     glDepthFunc(GL_LESS);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glEnable(GL_TEXTURE_2D);
-    tubeTexture->loadTexture(imagePath("Tube.bmp"), 0, 0, 0);
-    backgroundTexture->loadTexture(imagePath("background.bmp"), 0, 0, 0);
+    tubeTexture->loadTexture(imagePath(kTubeImage), 0, 0, 0);
+    backgroundTexture->loadTexture(imagePath(kBackgroundImage), 0, 0, 0);
     // Deliberate: the sideways offsets are kept, so the first frame after a toggle shows the
     // old sway on straight rings. Pinned by
     // Scene.ASecondSetUpResetsRadiusAndShiftButKeepsTheSidewaysOffsets.

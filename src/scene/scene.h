@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace mVermicor {
 
@@ -13,6 +14,11 @@ namespace mVermicor {
 // (app/main_loop.cpp); declared here, with what the scene takes, so that the scene needs
 // nothing above it.
 extern std::int32_t elapsedTime;
+
+// The two images initScene loads, and where: the program's folder's Data/images.
+inline constexpr const char* kTubeImage = "Tube.bmp";
+inline constexpr const char* kBackgroundImage = "background.bmp";
+std::string imagePath(const char* name);
 
 // Sets the render state of a new context, loads the two images and resets the rings' radius
 // and texture shift.
