@@ -11,7 +11,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import DisplayTrap  # noqa: E402
+from harness import EMULATOR, DisplayTrap  # noqa: E402
 
 BINARY = VERSION = None
 NO_DISPLAY = "vermicor: display: no display to open (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"
@@ -36,7 +36,7 @@ def answers():
 
 
 def run(args, env):
-    return subprocess.run([BINARY, *args], env=env, stdin=subprocess.DEVNULL,
+    return subprocess.run([*EMULATOR, BINARY, *args], env=env, stdin=subprocess.DEVNULL,
                           capture_output=True, text=True, timeout=20)
 
 
