@@ -22,11 +22,13 @@ TIMES = """
     if (!window.times.answer) window.times.answer = performance.now();
   }, true);
   var drew = false;
-  var drawArrays = WebGL2RenderingContext.prototype.drawArrays;
-  WebGL2RenderingContext.prototype.drawArrays = function(m, f, c) {
-    drew = true;
-    return drawArrays.call(this, m, f, c);
-  };
+  ['drawArrays', 'drawElements'].forEach(function(name) {
+    var draw = WebGL2RenderingContext.prototype[name];
+    WebGL2RenderingContext.prototype[name] = function() {
+      drew = true;
+      return draw.apply(this, arguments);
+    };
+  });
   var raf = window.requestAnimationFrame;
   window.requestAnimationFrame = function(callback) {
     if (drew && !window.times.frame) window.times.frame = performance.now();

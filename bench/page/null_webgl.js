@@ -7,7 +7,7 @@ mergeInto(LibraryManager.library, {
     var counter = 0;
     var object = function() { return {label: ++counter}; };
     var nothing = function() {};
-    var uniforms = ['image', 'textured'];
+    var uniforms = ['image', 'textured', 'transform'];
     var gl = {
       createShader: object, createProgram: object, createBuffer: object,
       createTexture: object, createVertexArray: object,
@@ -18,7 +18,7 @@ mergeInto(LibraryManager.library, {
       getShaderInfoLog: function() { return ''; },
       getProgramInfoLog: function() { return ''; },
       getActiveUniform: function(program, i) {
-        return {name: uniforms[i], size: 1, type: i === 0 ? 0x8B5E : 0x8B56};
+        return {name: uniforms[i], size: 1, type: [0x8B5E, 0x8B56, 0x8B5C][i]};
       },
       getUniformLocation: function(program, name) { return {label: name}; },
       getParameter: function(pname) {
@@ -28,7 +28,8 @@ mergeInto(LibraryManager.library, {
     };
     ['shaderSource', 'compileShader', 'attachShader', 'bindAttribLocation', 'linkProgram',
      'deleteShader', 'deleteProgram', 'useProgram', 'uniform1i', 'bindVertexArray', 'bindBuffer',
-     'enableVertexAttribArray', 'vertexAttribPointer', 'drawArrays', 'viewport', 'clear',
+     'enableVertexAttribArray', 'vertexAttribPointer', 'drawArrays', 'drawElements',
+     'uniformMatrix4fv', 'viewport', 'clear',
      'clearColor', 'clearDepth', 'depthFunc', 'enable', 'disable', 'hint', 'deleteTexture',
      'bindTexture', 'texParameteri', 'pixelStorei', 'bufferData', 'texImage2D'
     ].forEach(function(name) { gl[name] = nothing; });

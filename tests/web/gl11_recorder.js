@@ -22,13 +22,14 @@ mergeInto(LibraryManager.library, {
       if (data) line += ' |' + (data.length ? ' ' + Array.prototype.join.call(data, ' ') : '');
       gl11Recorder.log.push(line);
     },
+    counter: 0,  // across contexts: every object's label is unique
     make: function(options) {
-      var counter = 0, unpackAlignment = 4, error = options.error || 0;
-      var uniforms = ['image', 'textured'];
+      var unpackAlignment = 4, error = options.error || 0;
+      var uniforms = ['image', 'textured', 'transform'];
       // A new object, its creation recorded with its label.
       var object = function(kind, extra) {
         var o = extra || {};
-        o.label = kind + (++counter);
+        o.label = kind + (++gl11Recorder.counter);
         gl11Recorder.record('create' + kind[0].toUpperCase() + kind.slice(1), [o]);
         return o;
       };
@@ -51,7 +52,7 @@ mergeInto(LibraryManager.library, {
         },
         getProgramInfoLog: function() { return options.failLink ? options.log : ''; },
         getActiveUniform: function(program, i) {
-          return {name: uniforms[i], size: 1, type: i === 0 ? 0x8B5E : 0x8B56};
+          return {name: uniforms[i], size: 1, type: [0x8B5E, 0x8B56, 0x8B5C][i]};
         },
         getUniformLocation: function(program, name) { return {label: name}; },
         getParameter: function(pname) {
@@ -72,9 +73,16 @@ mergeInto(LibraryManager.library, {
         },
         // WebGL 2's form with a source offset, as Emscripten calls it: (target, memory, usage,
         // offset, length).
+        // An index buffer's data is kept as its unsigned ints, any other as floats.
         bufferData: function(target, memory, usage, offset, length) {
-          var floats = new Float32Array(memory.buffer.slice(offset, offset + length));
-          gl11Recorder.record('bufferData', [target, usage], floats);
+          var bytes = memory.buffer.slice(offset, offset + length);
+          gl11Recorder.record('bufferData', [target, usage],
+                              target === 0x8893 ? new Uint32Array(bytes) : new Float32Array(bytes));
+        },
+        // (location, transpose, memory, offset, length) as Emscripten calls it for WebGL 2.
+        uniformMatrix4fv: function(location, transpose, memory, offset, length) {
+          var values = offset === undefined ? memory : memory.subarray(offset, offset + length);
+          gl11Recorder.record('uniformMatrix4fv', [location, transpose], values);
         },
         texImage2D: function(target, level, internal, width, height, border, format, type,
                              memory, offset) {
@@ -88,7 +96,8 @@ mergeInto(LibraryManager.library, {
       };
       ['shaderSource', 'compileShader', 'attachShader', 'bindAttribLocation', 'linkProgram',
        'deleteShader', 'deleteProgram', 'useProgram', 'uniform1i', 'bindVertexArray',
-       'bindBuffer', 'enableVertexAttribArray', 'vertexAttribPointer', 'drawArrays', 'viewport',
+       'bindBuffer', 'enableVertexAttribArray', 'vertexAttribPointer', 'drawArrays', 'drawElements',
+       'viewport',
        'clear', 'clearColor', 'clearDepth', 'depthFunc', 'enable', 'disable', 'hint',
        'deleteTexture', 'bindTexture', 'texParameteri'].forEach(function(name) {
         gl[name] = function() { gl11Recorder.record(name, arguments, null); };

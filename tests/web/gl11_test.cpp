@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -44,11 +46,93 @@ using namespace platform::web::gl11;
 constexpr GLenum kLines = 0x0001;
 constexpr GLenum kRgba8 = 0x8058;
 
-struct Call {
-    std::string name, args;
-    std::vector<double> data;  // after the "|": a buffer's floats, a texture's bytes
+using Vertex = std::array<double, 6>;  // x, y, z, w in clip space, s, t
+
+struct Draw {
+    GLenum mode = 0;
+    int count = 0;
+    std::vector<Vertex> vertices;  // each corner drawn, in clip space as the program puts it
+    bool indexed = false;          // drawn through an index buffer
+    std::size_t uploaded = 0;      // vertices in the buffer the draw reads
 };
 
+struct Call {
+    std::string name, args;
+    std::vector<double> data;  // after the "|": a buffer's floats or indices, a texture's bytes
+    std::optional<Draw> draw;  // a draw call's, as WebGL draws it
+};
+
+// The WebGL state the recorded calls set, as far as drawing reads it, over every call taken
+// (the objects' labels are unique across contexts): which vertex array and buffers are bound,
+// each vertex array's position size and index buffer, the buffers' data, the `transform`.
+class WebGlModel {
+public:
+    void feed(Call& c) {
+        constexpr GLenum kArrayBuffer = 0x8892, kElementBuffer = 0x8893;
+        std::istringstream a(c.args);
+        if (c.name == "bindVertexArray") {
+            a >> vertexArray_;
+        } else if (c.name == "bindBuffer") {
+            GLenum target = 0;
+            a >> target >> bound_[target];
+            if (target == kElementBuffer) indicesOf_[vertexArray_] = bound_[target];
+        } else if (c.name == "vertexAttribPointer") {
+            int index = 0, size = 0;
+            a >> index >> size;
+            if (index == 0) positionSize_[vertexArray_] = size;
+        } else if (c.name == "bufferData") {
+            GLenum target = 0;
+            a >> target;
+            buffers_[target == kElementBuffer ? indicesOf_[vertexArray_] : bound_[target]] = c.data;
+        } else if (c.name == "uniformMatrix4fv") {
+            transform_ = c.data;
+        } else if (c.name == "drawArrays" || c.name == "drawElements") {
+            c.draw = drawn(c.name == "drawElements", a, buffers_[bound_[kArrayBuffer]],
+                           buffers_[indicesOf_[vertexArray_]]);
+        }
+    }
+
+private:
+    // The vertices read with the position's size (w 1 where it has three), through the index
+    // buffer for an indexed draw, and taken through `transform`.
+    Draw drawn(bool indexed, std::istringstream& a, const std::vector<double>& data,
+               const std::vector<double>& indices) {
+        Draw d;
+        d.indexed = indexed;
+        int first = 0;
+        a >> d.mode;
+        if (!indexed) a >> first;
+        a >> d.count;
+        const int size = positionSize_[vertexArray_];
+        const std::size_t stride = static_cast<std::size_t>(size) + 2;
+        d.uploaded = data.size() / stride;
+        for (int k = 0; k < d.count; ++k) {
+            const std::size_t corner = indexed ? static_cast<std::size_t>(indices.at(k))
+                                               : static_cast<std::size_t>(first + k);
+            const double* v = &data.at(corner * stride);
+            const double p[4] = {v[0], v[1], v[2], size == 4 ? v[3] : 1.0};
+            Vertex out{};
+            for (int row = 0; row < 4; ++row) {
+                for (int col = 0; col < 4; ++col) out[row] += transform_.at(col * 4 + row) * p[col];
+            }
+            out[4] = v[size];
+            out[5] = v[size + 1];
+            d.vertices.push_back(out);
+        }
+        return d;
+    }
+
+    std::string vertexArray_;
+    std::map<GLenum, std::string> bound_;
+    std::map<std::string, int> positionSize_;
+    std::map<std::string, std::string> indicesOf_;
+    std::map<std::string, std::vector<double>> buffers_;
+    std::vector<double> transform_{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
+WebGlModel model;
+
+// The calls recorded since the last take, fed to the model in order.
 std::vector<Call> take() {
     char* text = gl11_recorder_take();
     std::istringstream lines(text);
@@ -64,6 +148,7 @@ std::vector<Call> take() {
             std::istringstream data(line.substr(bar + 2));
             for (double v; data >> v;) call.data.push_back(v);
         }
+        model.feed(call);
         calls.push_back(call);
     }
     return calls;
@@ -77,28 +162,11 @@ std::vector<Call> named(const std::vector<Call>& calls, const std::string& name)
     return out;
 }
 
-using Vertex = std::array<double, 6>;  // x, y, z, w in clip space, s, t
-
-struct Draw {
-    GLenum mode = 0;
-    int count = 0;
-    std::vector<Vertex> vertices;  // the buffer the draw reads
-};
-
-// The draws among `calls`, each with the buffer data handed over before it.
+// The draws among `calls`.
 std::vector<Draw> drawsIn(const std::vector<Call>& calls) {
     std::vector<Draw> draws;
-    std::vector<double> buffer;
     for (const Call& c : calls) {
-        if (c.name == "bufferData") buffer = c.data;
-        if (c.name != "drawArrays") continue;
-        Draw d;
-        std::istringstream(c.args) >> d.mode >> d.count >> d.count;  // mode, first, count
-        for (std::size_t i = 0; i + 6 <= buffer.size(); i += 6) {
-            d.vertices.push_back({buffer[i], buffer[i + 1], buffer[i + 2], buffer[i + 3],
-                                  buffer[i + 4], buffer[i + 5]});
-        }
-        draws.push_back(d);
+        if (c.draw) draws.push_back(*c.draw);
     }
     return draws;
 }
@@ -265,6 +333,10 @@ struct BatchCase {
     GLenum polygonMode;
     GLenum drawnAs;
     int drawn;  // 0: no draw at all
+    // Filled batches on the near plane's inner side go as given, quads through the index
+    // buffer; lines are drawn as the adapter's own edges in clip space.
+    bool indexed;
+    int uploaded;
 };
 
 class Gl11Batch : public Gl11, public ::testing::WithParamInterface<BatchCase> {};
@@ -288,20 +360,55 @@ TEST_P(Gl11Batch, BecomesOneDraw) {
     EXPECT_EQ(d[0].mode, p.drawnAs);
     EXPECT_EQ(d[0].count, p.drawn);
     EXPECT_EQ(d[0].vertices.size(), static_cast<std::size_t>(p.drawn));
+    EXPECT_EQ(d[0].indexed, p.indexed);
+    EXPECT_EQ(d[0].uploaded, static_cast<std::size_t>(p.uploaded));
     EXPECT_EQ(glGetError(), GL_NO_ERROR);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Batches, Gl11Batch,
-    ::testing::Values(BatchCase{"quadAsTwoTriangles", GL_QUADS, 4, GL_FILL, GL_TRIANGLES, 6},
-                      BatchCase{"quadsInOneDraw", GL_QUADS, 12, GL_FILL, GL_TRIANGLES, 18},
-                      BatchCase{"unfinishedQuadDropped", GL_QUADS, 7, GL_FILL, GL_TRIANGLES, 6},
-                      BatchCase{"triangles", GL_TRIANGLES, 6, GL_FILL, GL_TRIANGLES, 6},
-                      BatchCase{"quadAsItsFourEdges", GL_QUADS, 4, GL_LINE, kLines, 8},
-                      BatchCase{"triangleAsItsThreeEdges", GL_TRIANGLES, 3, GL_LINE, kLines, 6},
-                      BatchCase{"emptyDrawsNothing", GL_QUADS, 0, GL_FILL, 0, 0},
-                      BatchCase{"tooFewDrawNothing", GL_QUADS, 3, GL_FILL, 0, 0}),
+    // The vertices cycle through the unit square's four corners: as given, each goes once.
+    ::testing::Values(
+        BatchCase{"quadAsTwoTriangles", GL_QUADS, 4, GL_FILL, GL_TRIANGLES, 6, true, 4},
+        BatchCase{"quadsInOneDraw", GL_QUADS, 12, GL_FILL, GL_TRIANGLES, 18, true, 4},
+        BatchCase{"unfinishedQuadDropped", GL_QUADS, 7, GL_FILL, GL_TRIANGLES, 6, true, 4},
+        BatchCase{"triangles", GL_TRIANGLES, 6, GL_FILL, GL_TRIANGLES, 6, true, 4},
+        BatchCase{"quadAsItsFourEdges", GL_QUADS, 4, GL_LINE, kLines, 8, false, 8},
+        BatchCase{"triangleAsItsThreeEdges", GL_TRIANGLES, 3, GL_LINE, kLines, 6, false, 6},
+        BatchCase{"emptyDrawsNothing", GL_QUADS, 0, GL_FILL, 0, 0, false, 0},
+        BatchCase{"tooFewDrawNothing", GL_QUADS, 3, GL_FILL, 0, 0, false, 0}),
     kByName);
+
+// Two quads side by side, as the tube gives them: the shared edge's corners go once each, but
+// corners at one place with other texture coordinates (a seam) stay apart.
+TEST_F(Gl11, HandsOverSharedCornersOnceAndKeepsASeamApart) {
+    const auto quads = [](GLfloat secondS) {
+        take();
+        glBegin(GL_QUADS);
+        const GLfloat corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                       {1, 0, 1}, {2, 0, 1}, {2, 1, 1}, {1, 1, 1}};
+        for (const auto& c : corners) {
+            glTexCoord2f(c[2] == 1 && c[0] == 1 ? secondS : c[0], c[1]);
+            glVertex3f(c[0], c[1], 0);
+        }
+        glEnd();
+        const std::vector<Draw> d = draws();
+        EXPECT_EQ(d.size(), 1u);
+        return d.empty() ? Draw{} : d[0];
+    };
+    const Draw shared = quads(1);
+    EXPECT_EQ(shared.uploaded, 6u);
+    ASSERT_EQ(shared.vertices.size(), 12u);
+    const Draw seam = quads(0.5f);
+    EXPECT_EQ(seam.uploaded, 8u);
+    ASSERT_EQ(seam.vertices.size(), 12u);
+    for (std::size_t i = 0; i < 12; ++i) {
+        SCOPED_TRACE("corner " + std::to_string(i));
+        expectNear(seam.vertices[i], {shared.vertices[i][0], shared.vertices[i][1], 0, 1});
+        EXPECT_EQ(seam.vertices[i][4],
+                  i >= 6 && seam.vertices[i][0] == 1 ? 0.5 : seam.vertices[i][0]);
+    }
+}
 
 // The calls a quad makes, its corners 0..3 at x = 0..3, each with texture coordinates (i / 4, 1).
 std::vector<Call> drawQuad() {
@@ -881,7 +988,7 @@ TEST_P(Gl11Shader, IsReportedInOneLineAndRefusesToDraw) {
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0], GetParam().line);
     const std::vector<Call> calls = drawQuad();
-    EXPECT_TRUE(named(calls, "drawArrays").empty());
+    EXPECT_TRUE(drawsIn(calls).empty());
     EXPECT_TRUE(named(calls, "useProgram").empty());
     glClear(GL_COLOR_BUFFER_BIT);  // the rest of GL goes on
     EXPECT_EQ(named(take(), "clear").size(), 1u);

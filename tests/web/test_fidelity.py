@@ -39,11 +39,13 @@ CAPTURE = """
     if (gl && kind === 'webgl2' && contexts.indexOf(gl) < 0) contexts.push(gl);
     return gl;
   };
-  var drawArrays = WebGL2RenderingContext.prototype.drawArrays;
-  WebGL2RenderingContext.prototype.drawArrays = function(mode, first, count) {
-    drew = true;
-    return drawArrays.call(this, mode, first, count);
-  };
+  ['drawArrays', 'drawElements'].forEach(function(name) {
+    var draw = WebGL2RenderingContext.prototype[name];
+    WebGL2RenderingContext.prototype[name] = function() {
+      drew = true;
+      return draw.apply(this, arguments);
+    };
+  });
   var raf = window.requestAnimationFrame;
   window.requestAnimationFrame = function(callback) {
     if (drew && !window.firstFrame) {

@@ -1,9 +1,13 @@
-// GL 1.1's immediate mode on WebGL 2's buffers: the vertices between glBegin and glEnd are taken
-// to clip space here, as triangles (or their edges, in the line polygon mode), clipped against
-// the near plane, and drawn in one call. SwiftShader, the software WebGL of headless Chromium,
-// misdraws a triangle with a corner on the eye's plane (w = 0), and the cube's front corners lie
-// exactly there.
+// GL 1.1's immediate mode on WebGL 2's buffers: the vertices between glBegin and glEnd are drawn
+// in one call. A filled batch wholly on the near plane's inner side, most of every frame (the
+// tube), goes to WebGL as given: each distinct vertex once, an index for every corner, and the
+// model view and projection for the program to apply. The rest (the cube, and everything in the
+// line polygon mode, drawn as edges) is taken to clip space here and clipped against the near
+// plane: SwiftShader, the software WebGL of headless Chromium, misdraws a triangle with a corner
+// on the eye's plane (w = 0), and the cube's front corners lie exactly there.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "platform/web/gl11/context.h"
@@ -12,7 +16,7 @@ namespace platform::web {
 namespace gl11_detail {
 namespace {
 
-constexpr std::size_t kGiven = 5;  // a vertex as given: x, y, z, s, t
+constexpr std::size_t kGiven = kGivenFloats;
 
 ClipVertex toClip(const Matrix& m, const GLfloat* v) {
     ClipVertex c{};
@@ -60,10 +64,20 @@ void edge(std::vector<ClipVertex>& out, ClipVertex a, ClipVertex b) {
     out.insert(out.end(), {a, b});
 }
 
+// Whether every vertex lies on the near plane's inner side (z + w >= 0, one row of the
+// matrix: the sum of its z and w rows), so that nothing of the batch needs clipping.
+bool allInside(const std::vector<GLfloat>& v, const Matrix& m) {
+    const GLfloat a = m[2] + m[3], b = m[6] + m[7], c = m[10] + m[11], d = m[14] + m[15];
+    for (std::size_t i = 0; i + kGiven <= v.size(); i += kGiven) {
+        if (a * v[i] + b * v[i + 1] + c * v[i + 2] + d < 0) return false;
+    }
+    return true;
+}
+
 // The batch's vertices in clip space as triangles (fill) or as their edges (line).
 void flatten(Batch& batch, const Matrix& mvp) {
     const auto& v = batch.vertices;
-    auto& out = batch.drawn;
+    auto& out = batch.clipped;
     out.clear();
     const std::size_t n = v.size() / kGiven;
     const std::size_t corners = batch.primitive == GL_QUADS ? 4 : 3;
@@ -82,14 +96,94 @@ void flatten(Batch& batch, const Matrix& mvp) {
     }
 }
 
-void draw(const Program& p, const std::vector<ClipVertex>& vertices, GLenum mode, bool textured) {
+void use(const Program& p, const Stream& s, const Matrix& transform, bool textured) {
     ::glUseProgram(p.program);
-    ::glBindVertexArray(p.vertexArray);
-    ::glBindBuffer(GL_ARRAY_BUFFER, p.buffer);
-    ::glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(ClipVertex)),
-                   vertices.data(), GL_STREAM_DRAW);
+    ::glBindVertexArray(s.vertexArray);
+    ::glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
+    ::glUniformMatrix4fv(p.transformAt, 1, GL_FALSE, transform.data());
     ::glUniform1i(p.texturedAt, textured ? 1 : 0);
-    ::glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
+}
+
+template <typename T>
+void upload(GLenum target, const std::vector<T>& data) {
+    ::glBufferData(target, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(),
+                   GL_STREAM_DRAW);
+}
+
+// The batch's distinct vertices and, for each corner of its triangles, the index of its vertex:
+// neighbouring quads share corners (every inner corner of the tube is given four times), and
+// SwiftShader runs the vertex stage once for each distinct index it meets. Vertices are the same
+// when all five values are, bit for bit: a seam's corners, at one place with two texture
+// coordinates, stay two.
+void indexDistinct(Batch& batch, std::size_t corners, std::size_t shapes) {
+    const std::size_t n = corners * shapes;
+    // The vertices' values as bits: two vertices are the same when these are.
+    const auto bitsOf = [](const GLfloat* v, std::uint32_t(&bits)[kGiven]) {
+        std::memcpy(bits, v, sizeof bits);
+    };
+    auto& slots = batch.slots;  // a hash table of indices into `distinct`, -1 where empty
+    std::size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    slots.assign(size, -1);
+    batch.distinct.clear();
+    batch.distinct.reserve(n * kGiven);
+    batch.indices.clear();
+    batch.indices.reserve(shapes * (corners == 4 ? 6 : 3));
+    const auto indexOf = [&](const GLfloat* v) {
+        std::uint32_t bits[kGiven];
+        bitsOf(v, bits);
+        std::uint32_t hash = 0;
+        for (std::uint32_t b : bits) hash = (hash ^ b) * 0x9E3779B1u;
+        hash ^= hash >> 15;
+        for (std::size_t slot = hash & (size - 1);; slot = (slot + 1) & (size - 1)) {
+            const std::int32_t at = slots[slot];
+            if (at < 0) {
+                const auto index = static_cast<GLuint>(batch.distinct.size() / kGiven);
+                slots[slot] = static_cast<std::int32_t>(index);
+                batch.distinct.insert(batch.distinct.end(), v, v + kGiven);
+                return index;
+            }
+            std::uint32_t there[kGiven];
+            bitsOf(&batch.distinct[static_cast<std::size_t>(at) * kGiven], there);
+            bool same = true;
+            for (std::size_t i = 0; i < kGiven; ++i) same = same && bits[i] == there[i];
+            if (same) return static_cast<GLuint>(at);
+        }
+    };
+    const GLfloat* given = batch.vertices.data();
+    GLuint p[4];
+    for (std::size_t first = 0; first < n; first += corners) {
+        for (std::size_t i = 0; i < corners; ++i) p[i] = indexOf(given + (first + i) * kGiven);
+        if (corners == 3) {
+            batch.indices.insert(batch.indices.end(), {p[0], p[1], p[2]});
+        } else {
+            // Split as a GL splits a quad whose provoking vertex is its last.
+            batch.indices.insert(batch.indices.end(), {p[0], p[1], p[3], p[1], p[2], p[3]});
+        }
+    }
+}
+
+// The batch as given, as its distinct vertices and their indices; WebGL takes it to clip space.
+void drawGiven(Program& p, Batch& batch, const Matrix& mvp, bool textured) {
+    const std::size_t corners = batch.primitive == GL_QUADS ? 4 : 3;
+    const std::size_t shapes = batch.vertices.size() / kGiven / corners;
+    if (shapes == 0) return;
+    indexDistinct(batch, corners, shapes);
+    use(p, p.given, mvp, textured);
+    upload(GL_ARRAY_BUFFER, batch.distinct);
+    upload(GL_ELEMENT_ARRAY_BUFFER, batch.indices);  // into the vertex array's index buffer
+    ::glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indices.size()), GL_UNSIGNED_INT,
+                     nullptr);
+}
+
+// The batch clipped here, already in clip space.
+void drawClipped(Program& p, Batch& batch, const Matrix& mvp, bool textured) {
+    flatten(batch, mvp);
+    if (batch.clipped.empty()) return;
+    use(p, p.clipped, kIdentity, textured);
+    upload(GL_ARRAY_BUFFER, batch.clipped);
+    ::glDrawArrays(batch.polygonMode == GL_LINE ? GL_LINES : GL_TRIANGLES, 0,
+                   static_cast<GLsizei>(batch.clipped.size()));
 }
 
 }  // namespace
@@ -114,12 +208,15 @@ void glEnd() {
     gl11_detail::Context& c = *current;
     if (!c.batch.open) return c.fail(GL_INVALID_OPERATION);
     c.batch.open = false;
-    gl11_detail::flatten(c.batch, c.matrices.modelviewProjection());
     // A program that did not build draws nothing: the line that said why is all there is.
-    if (c.batch.drawn.empty() || c.program.program == 0) return;
-    gl11_detail::draw(c.program, c.batch.drawn,
-                      c.batch.polygonMode == GL_LINE ? GL_LINES : GL_TRIANGLES,
-                      c.textures.sampled());
+    if (c.program.program == 0) return;
+    const gl11_detail::Matrix mvp = c.matrices.modelviewProjection();
+    const bool textured = c.textures.sampled();
+    if (c.batch.polygonMode == GL_FILL && gl11_detail::allInside(c.batch.vertices, mvp)) {
+        gl11_detail::drawGiven(c.program, c.batch, mvp, textured);
+    } else {
+        gl11_detail::drawClipped(c.program, c.batch, mvp, textured);
+    }
 }
 
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {

@@ -1,6 +1,7 @@
 // The adapter's immediate mode: what glBegin and glVertex gather until glEnd draws it.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/web/gl11/shaders.h"
@@ -11,7 +12,12 @@ struct Batch {
     bool open = false;  // between glBegin and glEnd
     GLenum primitive = GL_QUADS;
     std::vector<GLfloat> vertices;  // x, y, z, s, t
-    std::vector<ClipVertex> drawn;  // as the last glEnd handed them to WebGL
+    // What the last glEnd handed to WebGL: a batch as given, as its distinct vertices (x, y, z,
+    // s, t) and their indices, or a batch the adapter clipped itself.
+    std::vector<GLfloat> distinct;
+    std::vector<GLuint> indices;
+    std::vector<std::int32_t> slots;  // finding each vertex's index in `distinct`
+    std::vector<ClipVertex> clipped;
     GLfloat s = 0, t = 0;
     GLenum polygonMode = GL_FILL;
 };

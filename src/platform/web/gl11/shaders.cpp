@@ -1,8 +1,9 @@
 // The one program the adapter draws with: the bound texture modulated by the current colour
-// (white: the program sets no colour), as GL's default texture environment does. Its vertices
-// come in clip space, so the vertex shader passes them on. A shader or program that does not
-// build is said in one line, with WebGL's log, and nothing is drawn with it: the page shows why
-// it stays empty instead of drawing with a broken program.
+// (white: the program sets no colour), as GL's default texture environment does. The vertex
+// shader takes a vertex to clip space by `transform`: the model view and projection for the
+// vertices as given, the identity for those the adapter clipped itself. A shader or program that
+// does not build is said in one line, with WebGL's log, and nothing is drawn with it: the page
+// shows why it stays empty instead of drawing with a broken program.
 #include "platform/web/gl11/shaders.h"
 
 #include <cstddef>
@@ -16,9 +17,10 @@ namespace {
 const char* const kVertexShader = R"(#version 300 es
 in vec4 position;
 in vec2 texCoord;
+uniform mat4 transform;
 out vec2 uv;
 void main() {
-    gl_Position = position;
+    gl_Position = transform * position;
     uv = texCoord;
 })";
 
@@ -85,6 +87,25 @@ GLuint link(GLuint vs, GLuint fs) {
     return 0;
 }
 
+// A vertex array reading a buffer of its own: the position's `positionFloats`, then s and t.
+Stream stream(GLint positionFloats, GLsizei stride, bool indexed) {
+    Stream s;
+    ::glGenVertexArrays(1, &s.vertexArray);
+    ::glBindVertexArray(s.vertexArray);
+    ::glGenBuffers(1, &s.buffer);
+    ::glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
+    ::glEnableVertexAttribArray(0);
+    ::glEnableVertexAttribArray(1);
+    ::glVertexAttribPointer(0, positionFloats, GL_FLOAT, GL_FALSE, stride, nullptr);
+    ::glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(positionFloats * sizeof(GLfloat)));
+    if (indexed) {
+        ::glGenBuffers(1, &s.indices);
+        ::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.indices);  // the vertex array keeps it
+    }
+    return s;
+}
+
 }  // namespace
 
 Program buildProgram() {
@@ -96,16 +117,11 @@ Program buildProgram() {
     ::glDeleteShader(fs);
     if (p.program == 0) return p;
     p.texturedAt = ::glGetUniformLocation(p.program, "textured");
-    ::glGenVertexArrays(1, &p.vertexArray);
-    ::glBindVertexArray(p.vertexArray);
-    ::glGenBuffers(1, &p.buffer);
-    ::glBindBuffer(GL_ARRAY_BUFFER, p.buffer);
-    ::glEnableVertexAttribArray(0);
-    ::glEnableVertexAttribArray(1);
-    const GLsizei stride = sizeof(ClipVertex);
-    ::glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
-    ::glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<const void*>(offsetof(ClipVertex, s)));
+    p.transformAt = ::glGetUniformLocation(p.program, "transform");
+    // A given vertex's position has three floats; WebGL makes its w 1.
+    p.given = stream(3, kGivenFloats * sizeof(GLfloat), true);
+    p.clipped = stream(4, sizeof(ClipVertex), false);
+    ::glBindVertexArray(0);
     ::glUseProgram(p.program);
     ::glUniform1i(::glGetUniformLocation(p.program, "image"), 0);
     return p;

@@ -11,14 +11,24 @@ struct ClipVertex {
 };
 static_assert(sizeof(ClipVertex) == 6 * sizeof(GLfloat), "the buffer holds them packed");
 
-struct Program {
-    GLuint program = 0, vertexArray = 0, buffer = 0;  // program 0: refused, nothing is drawn
-    GLint texturedAt = -1;
+// A vertex as given, which the program takes to clip space: x, y, z, s, t.
+constexpr int kGivenFloats = 5;
+
+// A vertex array with the one buffer it reads, and for the given vertices their indices.
+struct Stream {
+    GLuint vertexArray = 0, buffer = 0, indices = 0;
 };
 
-// The program with its vertex array and buffer, in the current WebGL context. A shader that
-// does not compile or a program that does not link is reported in one line and gives a
-// Program with no program.
+struct Program {
+    GLuint program = 0;  // 0: refused, nothing is drawn
+    GLint texturedAt = -1, transformAt = -1;
+    Stream given;    // vertices as given, taken to clip space by the program's `transform`
+    Stream clipped;  // vertices already in clip space (`transform` the identity)
+};
+
+// The program with its two streams, in the current WebGL context. A shader that does not
+// compile or a program that does not link is reported in one line and gives a Program with no
+// program.
 Program buildProgram();
 
 }  // namespace platform::web::gl11_detail
