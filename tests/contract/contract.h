@@ -52,6 +52,19 @@ inline Layer buildPlatform(std::string name) {
     return layer;
 }
 
+// The pixel format the program asks for: a double-buffered OpenGL window, 16-bit colour and
+// depth.
+inline platform::PIXELFORMATDESCRIPTOR request() {
+    platform::PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = 40;
+    pfd.nVersion = 1;
+    pfd.dwFlags =
+        platform::PFD_DRAW_TO_WINDOW | platform::PFD_SUPPORT_OPENGL | platform::PFD_DOUBLEBUFFER;
+    pfd.cColorBits = 16;
+    pfd.cDepthBits = 16;
+    return pfd;
+}
+
 // gtest prints a parameter when it lists or fails a test.
 inline void PrintTo(const Layer& layer, std::ostream* os) {
     *os << layer.name;

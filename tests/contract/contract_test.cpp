@@ -47,16 +47,6 @@ public:
     const DEVMODEA* modeToRestore = nullptr;  // what Unload switches the display back to
 };
 
-PIXELFORMATDESCRIPTOR request() {
-    PIXELFORMATDESCRIPTOR pfd{};
-    pfd.nSize = 40;
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.cColorBits = 16;
-    pfd.cDepthBits = 16;
-    return pfd;
-}
-
 // A form with a pixel format, ready for a context.
 void prepare(Probe& form) {
     auto& os = win32();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "contract.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
 
@@ -45,12 +46,7 @@ TEST(OwnBoxFocus, AFullscreenFormStaysFullscreenAcrossTheProgramsOwnBox) {
     ASSERT_EQ(os.ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
     Fullscreen form;
     form.maximize();
-    PIXELFORMATDESCRIPTOR pfd{};
-    pfd.nSize = 40;
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.cColorBits = 16;
-    pfd.cDepthBits = 16;
+    const PIXELFORMATDESCRIPTOR pfd = contract::request();
     ASSERT_TRUE(os.SetPixelFormat(form.hDC(), os.ChoosePixelFormat(form.hDC(), pfd), pfd));
     form.show();
     form.setFocus();
