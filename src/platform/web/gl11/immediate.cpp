@@ -18,6 +18,14 @@ namespace {
 
 constexpr std::size_t kGiven = kGivenFloats;
 
+// A vertex's five values at the end of `to`: growing the vector and storing them is several
+// times faster in wasm than an insert, which copies through a call to memcpy.
+void append(std::vector<GLfloat>& to, const GLfloat (&v)[kGiven]) {
+    const std::size_t n = to.size();
+    to.resize(n + kGiven);
+    for (std::size_t i = 0; i < kGiven; ++i) to[n + i] = v[i];
+}
+
 ClipVertex toClip(const Matrix& m, const GLfloat* v) {
     ClipVertex c{};
     GLfloat* out = &c.x;
@@ -140,7 +148,7 @@ void indexDistinct(Batch& batch, std::size_t corners, std::size_t shapes) {
             if (at < 0) {
                 const auto index = static_cast<GLuint>(batch.distinct.size() / kGiven);
                 slots[slot] = static_cast<std::int32_t>(index);
-                batch.distinct.insert(batch.distinct.end(), v, v + kGiven);
+                append(batch.distinct, {v[0], v[1], v[2], v[3], v[4]});
                 return index;
             }
             std::uint32_t there[kGiven];
@@ -222,7 +230,7 @@ void glEnd() {
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
     if (current == nullptr || !current->batch.open) return;
     auto& batch = current->batch;
-    batch.vertices.insert(batch.vertices.end(), {x, y, z, batch.s, batch.t});
+    gl11_detail::append(batch.vertices, {x, y, z, batch.s, batch.t});
 }
 
 void glTexCoord2f(GLfloat s, GLfloat t) {
