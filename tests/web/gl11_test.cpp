@@ -380,9 +380,11 @@ INSTANTIATE_TEST_SUITE_P(
     kByName);
 
 // Two quads side by side, as the tube gives them: the shared edge's corners go once each, but
-// corners at one place with other texture coordinates (a seam) stay apart.
+// corners at one place with other texture coordinates (a seam) stay apart. The indices are
+// handed over only when they change, as the tube's stay from frame to frame.
 TEST_F(Gl11, HandsOverSharedCornersOnceAndKeepsASeamApart) {
-    const auto quads = [](GLfloat secondS) {
+    int indexUploads = 0;
+    const auto quads = [&indexUploads](GLfloat secondS) {
         take();
         glBegin(GL_QUADS);
         const GLfloat corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
@@ -392,15 +394,26 @@ TEST_F(Gl11, HandsOverSharedCornersOnceAndKeepsASeamApart) {
             glVertex3f(c[0], c[1], 0);
         }
         glEnd();
-        const std::vector<Draw> d = draws();
+        const std::vector<Call> calls = take();
+        indexUploads = 0;
+        for (const Call& c : named(calls, "bufferData"))
+            indexUploads += c.args.rfind("34963 ", 0) == 0;
+        const std::vector<Draw> d = drawsIn(calls);
         EXPECT_EQ(d.size(), 1u);
         return d.empty() ? Draw{} : d[0];
     };
     const Draw shared = quads(1);
     EXPECT_EQ(shared.uploaded, 6u);
+    EXPECT_EQ(indexUploads, 1);
     ASSERT_EQ(shared.vertices.size(), 12u);
+    const Draw again = quads(1);
+    EXPECT_EQ(indexUploads, 0);
+    ASSERT_EQ(again.vertices.size(), 12u);
+    for (std::size_t i = 0; i < 12; ++i)
+        expectNear(again.vertices[i], {shared.vertices[i][0], shared.vertices[i][1], 0, 1});
     const Draw seam = quads(0.5f);
     EXPECT_EQ(seam.uploaded, 8u);
+    EXPECT_EQ(indexUploads, 1);
     ASSERT_EQ(seam.vertices.size(), 12u);
     for (std::size_t i = 0; i < 12; ++i) {
         SCOPED_TRACE("corner " + std::to_string(i));

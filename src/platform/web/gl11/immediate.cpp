@@ -171,6 +171,16 @@ void indexDistinct(Batch& batch, std::size_t corners, std::size_t shapes) {
     }
 }
 
+// Compared element by element: std::equal would compare the bytes through a call to memcmp,
+// which in wasm goes a byte at a time.
+bool same(const std::vector<GLuint>& a, const std::vector<GLuint>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 // The batch as given, as its distinct vertices and their indices; WebGL takes it to clip space.
 void drawGiven(Program& p, Batch& batch, const Matrix& mvp, bool textured) {
     const std::size_t corners = batch.primitive == GL_QUADS ? 4 : 3;
@@ -179,7 +189,12 @@ void drawGiven(Program& p, Batch& batch, const Matrix& mvp, bool textured) {
     indexDistinct(batch, corners, shapes);
     use(p, p.given, mvp, textured);
     upload(GL_ARRAY_BUFFER, batch.distinct);
-    upload(GL_ELEMENT_ARRAY_BUFFER, batch.indices);  // into the vertex array's index buffer
+    // The tube's corners index its vertices alike in every frame: the indices are handed over
+    // only when they change, as a static index buffer would be.
+    if (!same(batch.indices, p.given.held)) {
+        upload(GL_ELEMENT_ARRAY_BUFFER, batch.indices);  // into the vertex array's index buffer
+        p.given.held = batch.indices;
+    }
     ::glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indices.size()), GL_UNSIGNED_INT,
                      nullptr);
 }

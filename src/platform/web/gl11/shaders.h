@@ -1,6 +1,8 @@
 // The one program the adapter draws everything with, and the vertices it takes.
 #pragma once
 
+#include <vector>
+
 #include "platform/web/gl11/gles.h"
 
 namespace platform::web::gl11_detail {
@@ -17,6 +19,7 @@ constexpr int kGivenFloats = 5;
 // A vertex array with the one buffer it reads, and for the given vertices their indices.
 struct Stream {
     GLuint vertexArray = 0, buffer = 0, indices = 0;
+    std::vector<GLuint> held;  // what `indices` holds
 };
 
 struct Program {
