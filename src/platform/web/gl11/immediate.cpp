@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 
 #include "platform/web/gl11/context.h"
 
@@ -17,6 +18,15 @@ namespace gl11_detail {
 namespace {
 
 constexpr std::size_t kGiven = kGivenFloats;
+
+// The triangles a filled shape is drawn as, three of its corners each: a quad is split as a GL
+// splits a quad whose provoking vertex is its last.
+std::span<const int> trianglesOf(std::size_t corners) {
+    static constexpr int kTriangle[] = {0, 1, 2};
+    static constexpr int kQuad[] = {0, 1, 3, 1, 2, 3};
+    if (corners == 3) return kTriangle;
+    return kQuad;
+}
 
 // A vertex's five values at the end of `to`: growing the vector and storing them is several
 // times faster in wasm than an insert, which copies through a call to memcpy.
@@ -94,12 +104,11 @@ void flatten(Batch& batch, const Matrix& mvp) {
         for (std::size_t i = 0; i < corners; ++i) p[i] = toClip(mvp, &v[(first + i) * kGiven]);
         if (batch.polygonMode == GL_LINE) {
             for (std::size_t e = 0; e < corners; ++e) edge(out, p[e], p[(e + 1) % corners]);
-        } else if (corners == 3) {
-            triangle(out, p[0], p[1], p[2]);
         } else {
-            // Split as a GL splits a quad whose provoking vertex is its last.
-            triangle(out, p[0], p[1], p[3]);
-            triangle(out, p[1], p[2], p[3]);
+            const std::span<const int> split = trianglesOf(corners);
+            for (std::size_t k = 0; k < split.size(); k += 3) {
+                triangle(out, p[split[k]], p[split[k + 1]], p[split[k + 2]]);
+            }
         }
     }
 }
@@ -136,7 +145,8 @@ void indexDistinct(Batch& batch, std::size_t corners, std::size_t shapes) {
     batch.distinct.clear();
     batch.distinct.reserve(n * kGiven);
     batch.indices.clear();
-    batch.indices.reserve(shapes * (corners == 4 ? 6 : 3));
+    const std::span<const int> split = trianglesOf(corners);
+    batch.indices.reserve(shapes * split.size());
     const auto indexOf = [&](const GLfloat* v) {
         std::uint32_t bits[kGiven];
         bitsOf(v, bits);
@@ -162,23 +172,8 @@ void indexDistinct(Batch& batch, std::size_t corners, std::size_t shapes) {
     GLuint p[4];
     for (std::size_t first = 0; first < n; first += corners) {
         for (std::size_t i = 0; i < corners; ++i) p[i] = indexOf(given + (first + i) * kGiven);
-        if (corners == 3) {
-            batch.indices.insert(batch.indices.end(), {p[0], p[1], p[2]});
-        } else {
-            // Split as a GL splits a quad whose provoking vertex is its last.
-            batch.indices.insert(batch.indices.end(), {p[0], p[1], p[3], p[1], p[2], p[3]});
-        }
+        for (int corner : split) batch.indices.push_back(p[corner]);
     }
-}
-
-// Compared element by element: std::equal would compare the bytes through a call to memcmp,
-// which in wasm goes a byte at a time.
-bool same(const std::vector<GLuint>& a, const std::vector<GLuint>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
 }
 
 // The batch as given, as its distinct vertices and their indices; WebGL takes it to clip space.
@@ -191,7 +186,7 @@ void drawGiven(Program& p, Batch& batch, const Matrix& mvp, bool textured) {
     upload(GL_ARRAY_BUFFER, batch.distinct);
     // The tube's corners index its vertices alike in every frame: the indices are handed over
     // only when they change, as a static index buffer would be.
-    if (!same(batch.indices, p.given.held)) {
+    if (batch.indices != p.given.held) {
         upload(GL_ELEMENT_ARRAY_BUFFER, batch.indices);  // into the vertex array's index buffer
         p.given.held = batch.indices;
     }
