@@ -175,7 +175,10 @@ BmpHeader readBmpHeader(const FileView& in) {
     h.compression = field32(30);
     h.imageBytes = field32(34);
     h.colorsUsed = field32(46);
-    h.paletteAt = 14 + std::uint64_t{std::max<std::uint32_t>(h.headerSize, 40)};
+    // The palette follows the header as long as the file says it is; an OS/2 2.x header may
+    // stop anywhere from 16 bytes on. A header size below 16 cannot be true: the 40-byte
+    // layout is assumed.
+    h.paletteAt = 14 + std::uint64_t{h.headerSize >= 16 ? h.headerSize : std::uint32_t{40}};
     if (h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS) {
         const bool inHeader = h.headerSize >= 52;
         const int count = (h.compression == BI_ALPHABITFIELDS || h.headerSize >= 56) ? 4 : 3;

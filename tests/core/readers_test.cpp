@@ -59,6 +59,7 @@ struct Bmp {
             le(b, 0, 4);
             for (std::uint32_t m : masks) le(b, m, 4);
             while (b.size() < 14 + headerSize) b.push_back(0);
+            if (headerSize >= 16 && headerSize < 40) b.resize(14 + headerSize);  // OS/2 2.x
         }
         for (const auto& c : palette) {
             b.insert(b.end(), c.begin(), c.end());
@@ -276,6 +277,15 @@ INSTANTIATE_TEST_SUITE_P(
                    .bits = 8,
                    .palette = {kPalette16[0], kPalette16[1], kPalette16[2], kPalette16[3]},
                    .offBits = 26 + 256 * 3,
+                   .pixels = {3, 1, 0, 0}},
+                  colours({3, 1}),
+                  PixelLayout::bgr},
+        DepthCase{"os2V2HeaderOf16BytesPaletteRightAfterIt",
+                  {.headerSize = 16,
+                   .width = 2,
+                   .height = 1,
+                   .bits = 8,
+                   .palette = {kPalette16[0], kPalette16[1], kPalette16[2], kPalette16[3]},
                    .pixels = {3, 1, 0, 0}},
                   colours({3, 1}),
                   PixelLayout::bgr},
