@@ -8,7 +8,7 @@ Its two runners are scripts beside it: with_xserver.py (a command on a private X
 wine_run.py (a Windows program in a fresh Wine prefix)."""
 
 from .browser import Browser, Server
-from .common import CAPTION, DESKTOP, FULLSCREEN, require, wait_for
+from .common import CAPTION, DESKTOP, FULLSCREEN, TestCase, require, wait_for
 from .emulator import EMULATOR, emulated, skip_under_emulator
 from .desktop import (Demo, DemoTestCase, DisplayTrap, XorgServer, XServer,
                       skip_without_xorg)
@@ -18,7 +18,8 @@ from .pictures import assert_scene, colourfulness, dark_fraction, difference, me
 from .weston import Weston
 from .wine_run import Prefix
 
-__all__ = ["Browser", "Server", "CAPTION", "DESKTOP", "FULLSCREEN", "require", "wait_for",
-           "EMULATOR", "emulated", "skip_under_emulator", "Demo", "DemoTestCase", "DisplayTrap",
-           "XorgServer", "XServer", "skip_without_xorg", "Firefox", "bmp", "tga", "assert_scene",
-           "colourfulness", "dark_fraction", "difference", "mean_difference", "Weston", "Prefix"]
+__all__ = ["Browser", "Server", "CAPTION", "DESKTOP", "FULLSCREEN", "TestCase", "require",
+           "wait_for", "EMULATOR", "emulated", "skip_under_emulator", "Demo", "DemoTestCase",
+           "DisplayTrap", "XorgServer", "XServer", "skip_without_xorg", "Firefox", "bmp", "tga",
+           "assert_scene", "colourfulness", "dark_fraction", "difference", "mean_difference",
+           "Weston", "Prefix"]

@@ -1,9 +1,12 @@
 """What every part of the harness shares: the program's caption, the test displays' modes, the
-one way to wait for something, and the check for the tools a test file needs."""
+one way to wait for something, the check for the tools a test file needs, and the test case
+that fails in its own time instead of hanging."""
 
 import json
 import shutil
+import signal
 import time
+import unittest
 
 CAPTION = "Dovrel's Vermicor OpenGL"
 # The test servers' desktop mode and the demo's fullscreen mode.
@@ -18,6 +21,27 @@ def wait_for(predicate, timeout=10.0, step=0.05):
         if value or time.monotonic() > end:
             return value
         time.sleep(step)
+
+
+class TestCase(unittest.TestCase):
+    """A test case that may take `timeout` seconds: past them it fails where it waits, with
+    that place's stack and the case's name, and its clean-ups (the programs and servers it
+    started) still run. So a hang fails in that time, not at the whole suite's CTest limit.
+    A class whose cases need longer sets its own."""
+
+    timeout = 60
+
+    def run(self, result=None):
+        def expired(signum, frame):
+            raise TimeoutError(f"{self.id()} did not end within {self.timeout} s")
+
+        before = signal.signal(signal.SIGALRM, expired)
+        signal.alarm(self.timeout)
+        try:
+            return super().run(result)
+        finally:
+            signal.alarm(0)
+            signal.signal(signal.SIGALRM, before)
 
 
 def require(*tools):

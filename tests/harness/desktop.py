@@ -3,7 +3,6 @@ the real demo binary, real key presses through xdotool, window geometry from xwi
 screenshots through ImageMagick's import. Only Debian packages and the standard library (plus
 Pillow)."""
 
-import ctypes
 import io
 import os
 import re
@@ -14,13 +13,13 @@ import subprocess
 import sys
 import tempfile
 import time
-import unittest
 
 from PIL import Image
 
-from .common import CAPTION, wait_for
+from .common import CAPTION, TestCase, wait_for
 from .emulator import EMULATOR, KEY_HOLD, emulated
 from .pictures import dark_fraction, difference
+from .xlib import Connection
 
 
 class XServer:
@@ -55,11 +54,32 @@ class XServer:
         return server
 
     def start_wm(self):
-        """openbox, once it has taken the screen."""
+        """openbox, once it manages windows: it has taken the screen (_NET_SUPPORTING_WM_CHECK
+        is set) and a probe window gets mapped. A test that started before would race the
+        manager's start, and a window mapped then can be held for ever."""
         wm = subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
-        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run("xprop", "-root").stdout, 10)
+        if not wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run("xprop", "-root").stdout,
+                        10):
+            raise RuntimeError("openbox did not take the screen in 10 s")
+        x = Connection(self.display)
+        try:
+            if not x.probe_mapped(10):
+                raise RuntimeError("openbox did not map a window in 10 s")
+        finally:
+            x.close()
         return wm
+
+    def start_stand_in_wm(self, delay):
+        """The stand-in window manager (stand_in_wm.py), which maps each window `delay`
+        seconds after it asks, or never (None), once it holds the screen; stopped with the
+        server."""
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stand_in_wm.py")
+        self.wm = subprocess.Popen([sys.executable, script, "never" if delay is None else
+                                    str(delay)], env=self.env(), stdout=subprocess.PIPE,
+                                   text=True)
+        if self.wm.stdout.readline().strip() != "ready":
+            raise RuntimeError("the stand-in window manager did not start")
 
     def _read_display(self, fd):
         data = b""
@@ -203,34 +223,11 @@ class XServer:
 
     def close_request(self, wid):
         """A WM_DELETE_WINDOW client message, as a window manager sends for the close button."""
-        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                   ctypes.c_void_p]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-        class ClientMessage(ctypes.Structure):
-            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
-                        ("pad", ctypes.c_long * 24)]
-
-        dpy = x11.XOpenDisplay(self.display.encode())
-        event = ClientMessage()
-        event.type = 33  # ClientMessage
-        event.window = int(wid, 16)
-        event.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
-        event.format = 32
-        event.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-        event.data[1] = 0  # CurrentTime
-        x11.XSendEvent(dpy, event.window, 0, 0, ctypes.byref(event))
-        x11.XFlush(dpy)
-        x11.XCloseDisplay(dpy)
+        x = Connection(self.display)
+        try:
+            x.close_request(int(wid, 16))
+        finally:
+            x.close()
 
     # ---- pictures
 
@@ -402,7 +399,7 @@ class Demo:
             os.unlink(f.name)
 
 
-class DemoTestCase(unittest.TestCase):
+class DemoTestCase(TestCase):
     """Gives each test its own X server and cleans up the demo and the server."""
 
     binary = None

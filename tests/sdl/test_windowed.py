@@ -111,7 +111,36 @@ class Windowed(DemoTestCase):
         self.assertNotIn(CAPTION, self.server.windows())
 
 
-class DisplayScaling(unittest.TestCase):
+class HeldBackWindows(DemoTestCase):
+    """A window manager that takes the map requests and maps late, or never (the harness's
+    stand-in): the start-up box, which cannot be answered unseen, counts as no box (the
+    question's Escape answer: windowed), and the window goes on unseen until it is mapped."""
+
+    BOX = "vermicor: message box: not mapped by the window manager within 5 s"
+    WINDOW = ("vermicor: window: not mapped by the window manager within 5 s; going on, it "
+              "appears when it is mapped")
+
+    def test_a_window_mapped_late_appears_and_runs(self):
+        self.server.start_stand_in_wm(7)
+        demo = self.start()
+        wid = self.server.wait_window(CAPTION, 40)
+        self.assertTrue(self.server.wait_drawing(wid))
+        self.server.close_request(wid)
+        self.assertEqual(demo.wait(5), 0)
+        lines = demo.lines()
+        self.assertEqual((len(lines), lines[0], lines[-1]), (3, self.BOX, self.WINDOW), lines)
+        self.assertIn("Would You Like To Run In Fullscreen Mode?", lines[1])
+
+    def test_a_manager_that_never_maps_holds_nothing_up(self):
+        self.server.start_stand_in_wm(None)
+        demo = self.start()
+        self.assertTrue(harness.wait_for(lambda: self.WINDOW in demo.lines(), 30), demo.lines())
+        self.assertIsNone(demo.proc.poll(), "the program goes on")
+        demo.proc.terminate()
+        self.assertEqual(demo.wait(5), 0)
+
+
+class DisplayScaling(harness.TestCase):
     """The window follows the desktop's scaling setting (Xft.dpi), as the Windows build
     follows Windows': 312 x 213 at 96 dpi, whatever the monitor's physical density."""
 
@@ -161,7 +190,7 @@ class NoFonts(DemoTestCase):
         self.assertIn("ERROR: Program Will Now Close.", lines)
 
 
-class NoDisplay(unittest.TestCase):
+class NoDisplay(harness.TestCase):
     def run_without(self, display):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         if display is not None:
@@ -182,5 +211,5 @@ class NoDisplay(unittest.TestCase):
 
 if __name__ == "__main__":
     harness.require("Xvfb", "xdotool", "xwininfo", "import")
-    Windowed.binary = NoFonts.binary = sys.argv.pop(1)
+    Windowed.binary = NoFonts.binary = HeldBackWindows.binary = sys.argv.pop(1)
     unittest.main(verbosity=2)

@@ -6,25 +6,27 @@
 // message-box flag, YESNO 1 for Yes/No buttons. Exit status: the button's answer (1 OK, 6 Yes,
 // 7 No), 0 when the box was closed without a button, kNoBox when none could be shown.
 #include <SDL.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "platform/report.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/x11_identity.h"
+#include "platform/sdl/x11_map.h"
 
 // SDL's X11 box sets no class, process or icon on its window, and offers no way to reach the
-// window before it is mapped; the one call that maps it is Xlib's XMapRaised, which SDL calls
-// through the dynamic linker, so this process's own XMapRaised (exported by the link) comes
-// first: it describes the window as the program's, then maps it with Xlib's.
-extern "C" int XMapRaised(Display* display, Window window) {
-    using Map = int (*)(Display*, Window);
-    static const Map xlib = reinterpret_cast<Map>(dlsym(RTLD_NEXT, "XMapRaised"));
-    platform::sdl::describeWindow(display, window);
-    return xlib != nullptr ? xlib(display, window) : 0;
+// window before it is mapped: the layer's XMapRaised (x11_map.h) describes it as the program's
+// first. A box that the window manager does not show cannot be answered: it counts as no box.
+namespace {
+void notShown() {
+    platform::report("message box", "not mapped by the window manager within " +
+                                        std::to_string(platform::sdl::kMapWait.count()) + " s");
+    _exit(platform::sdl::kNoBox);
 }
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace platform::sdl;
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
     const std::string_view driver = argv[1];
     // The program's driver first: with no video subsystem, SDL tries zenity before X11.
     if (driver == "x11") {
+        setMapPolicy({describeWindow, notShown});
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_Init(SDL_INIT_VIDEO);

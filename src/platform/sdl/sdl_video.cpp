@@ -2,6 +2,7 @@
 // the environment names), the signals it takes over, and what happens when the display
 // connection is lost.
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xresource.h>
 #include <poll.h>
 #include <pthread.h>
@@ -21,6 +22,7 @@
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/x11_map.h"
 
 namespace platform::sdl {
 
@@ -57,6 +59,16 @@ void displayLost(const std::string& name) {
 // Xlib calls this when the X connection breaks (it would print its own message and exit).
 int onXConnectionLost(Display* display) {
     displayLost(DisplayString(display));
+}
+
+// Xlib's handler of the server's refusals ends the process. One refusal is no fault: SDL gives
+// the focus to a window it has shown when no EWMH window manager runs, and a window that a
+// window manager holds back (see x11_map.h) is not viewable yet, which the server refuses with
+// BadMatch. Every other refusal goes to the handler before (Xlib's).
+XErrorHandler xlibOnError = nullptr;
+int onXError(Display* display, XErrorEvent* error) {
+    if (error->request_code == X_SetInputFocus && error->error_code == BadMatch) return 0;
+    return xlibOnError != nullptr ? xlibOnError(display, error) : 0;
 }
 
 namespace {
@@ -275,6 +287,12 @@ bool start() {
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     if (driver == "x11") {
         XSetIOErrorHandler(onXConnectionLost);
+        xlibOnError = XSetErrorHandler(onXError);
+        setMapPolicy({nullptr, [] {
+                          report("window", "not mapped by the window manager within " +
+                                               std::to_string(kMapWait.count()) +
+                                               " s; going on, it appears when it is mapped");
+                      }});
         instance.setDesignDpi(xftDpi());
     }
     if (driver == "wayland") instance.deferDestroyingWindows();
