@@ -11,7 +11,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import EMULATOR, DisplayTrap  # noqa: E402
+from harness import EMULATOR, DisplayTrap, TestCase  # noqa: E402
 
 BINARY = VERSION = None
 NO_DISPLAY = "vermicor: display: no display to open (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"
@@ -40,7 +40,7 @@ def run(args, env):
                           capture_output=True, text=True, timeout=20)
 
 
-class CommandLine(unittest.TestCase):
+class CommandLine(TestCase):
     def check(self, env, cases):
         for args, status, out, err in cases:
             with self.subTest(args=args):

@@ -16,7 +16,7 @@ PROGRAM = sys.argv.pop(1) if __name__ == "__main__" else None
 IMAGES = os.path.join(os.path.dirname(PROGRAM or "."), "Data", "images")
 
 
-class WithoutImages(unittest.TestCase):
+class WithoutImages(harness.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = harness.XServer()

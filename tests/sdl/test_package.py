@@ -42,7 +42,7 @@ class Installed(DemoTestCase):
         self.assertGreater(harness.colourfulness(shot), 300)
 
 
-class DebianPackage(unittest.TestCase):
+class DebianPackage(harness.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.out = tempfile.mkdtemp(prefix="vermicor-deb-")

@@ -26,6 +26,7 @@ def rss_kib(pid):
 
 
 class Soak(DemoTestCase):
+    timeout = 180  # a hundred toggles, each a mode switch
     server_class = XorgServer
 
     def test_a_hundred_toggles(self):

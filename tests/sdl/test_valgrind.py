@@ -20,6 +20,7 @@ KINDS = ("Invalid read", "Invalid write", "Invalid free", "uninitialised", "Mism
 
 
 class Memcheck(DemoTestCase):
+    timeout = 180  # the program under valgrind
     def test_a_short_run_has_no_memory_errors_in_the_program(self):
         log = tempfile.NamedTemporaryFile(prefix="memcheck-", suffix=".log", delete=False).name
         self.addCleanup(os.unlink, log)

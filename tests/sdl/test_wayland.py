@@ -25,7 +25,7 @@ BINARY = None
 QUESTION = "Start FullScreen?: Would You Like To Run In Fullscreen Mode?"
 
 
-class WestonTestCase(unittest.TestCase):
+class WestonTestCase(harness.TestCase):
     options = {}
 
     def setUp(self):
@@ -143,9 +143,10 @@ class BoxAndSignal(WestonTestCase):
                 os.unlink(shown)
 
 
-class LostCompositor(unittest.TestCase):
+class LostCompositor(harness.TestCase):
     """The compositor killed at random moments of the demo's life: each run ends within 2 s
     with the one line and status 1, however SDL's event pump behaves on the dead connection."""
+    timeout = 120  # a compositor killed at many moments
 
     RUNS_PER_MOMENT = 6
 
@@ -252,7 +253,7 @@ class Seatless(WestonTestCase):
                     "(no keyboard or pointer)"])
 
 
-class DeadSockets(unittest.TestCase):
+class DeadSockets(harness.TestCase):
     def run_with(self, **names):
         runtime = tempfile.mkdtemp(prefix="xdg-runtime-")
         self.addCleanup(shutil.rmtree, runtime)

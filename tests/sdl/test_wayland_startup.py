@@ -23,7 +23,8 @@ LINE = f'vermicor: display: connection to "{Weston.SOCKET}" lost'
 CRASH = re.compile(r"Sanitizer|runtime error:|Segmentation fault")
 
 
-class StartUp(unittest.TestCase):
+class StartUp(harness.TestCase):
+    timeout = 300  # a few hundred start-ups on two busy CPUs
     def setUp(self):
         # This process and all it starts share two CPUs with two busy loops.
         cpus = set(sorted(os.sched_getaffinity(0))[:2])

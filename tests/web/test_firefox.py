@@ -17,7 +17,7 @@ from test_page import CANVAS  # noqa: E402
 BUILD = None
 
 
-class InFirefox(unittest.TestCase):
+class InFirefox(harness.TestCase):
     def setUp(self):
         self.server = harness.XServer()
         self.addCleanup(self.server.stop)

@@ -52,7 +52,7 @@ FRONT_CANVAS = ("(document.querySelector('#vermicor-screen canvas') || "
                 "document.querySelector('.vermicor-form:not([hidden]) canvas'))")
 
 
-class PageTestCase(unittest.TestCase):
+class PageTestCase(harness.TestCase):
     site = "site"
 
     @classmethod

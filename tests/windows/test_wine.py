@@ -229,7 +229,7 @@ class NoOpenGl(WineTestCase):
         self.assertNotIn(CAPTION, self.server.windows())
 
 
-class Resources(unittest.TestCase):
+class Resources(harness.TestCase):
     """What the exe carries for Windows, read back from the built file."""
 
     def test_the_manifest_declares_dpi_awareness_and_no_windows_8_or_later(self):
