@@ -26,6 +26,7 @@ from harness import (CAPTION, DESKTOP, FULLSCREEN, DemoTestCase, Prefix, XorgSer
 
 EXE = CONSOLE_PARENT = None
 PREFIX = None
+GUIDE = os.path.join(HERE, "..", "..", "docs", "README-windows.md")
 
 # (arguments, status, stdout as a regular expression, stderr) of command lines the program
 # answers without a window.
@@ -55,6 +56,12 @@ class WineTestCase(DemoTestCase):
         demo = self.start(env, binary)
         self.answer("Start FullScreen?", "n")
         return demo, self.server.wait_window(CAPTION, self.patience)
+
+    def assert_ships_the_windows_guide(self, folder):
+        """The README beside the program is the Windows guide, not the project's README, which
+        opens with Debian's commands."""
+        with open(os.path.join(folder, "README.md"), "rb") as shipped, open(GUIDE, "rb") as guide:
+            self.assertEqual(shipped.read(), guide.read(), "the Windows guide as README.md")
 
 
 def unpacked(folder_name):
@@ -343,6 +350,7 @@ class Package(WineTestCase):
         for name in ("vermicor.exe", "README.md", "LICENSE", "Data/images/Tube.bmp",
                      "Data/images/background.bmp"):
             self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
+        self.assert_ships_the_windows_guide(folder)
         demo, wid = self.start_windowed(binary=os.path.join(folder, "vermicor.exe"))
         self.assertTrue(self.server.wait_drawing(wid, 30))
         self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
@@ -393,6 +401,7 @@ class Installer(WineTestCase):
         for name in ("vermicor.exe", "Data/images/Tube.bmp", "Data/images/background.bmp",
                      "Uninstall.exe"):
             self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
+        self.assert_ships_the_windows_guide(folder)
         self.assertTrue(any(p.lower().endswith("vermicor.lnk") and "start menu" in p.lower()
                             for p in self.made()), self.made())
         self.assertEqual(self.wine("reg", "query", self.UNINSTALL_KEY).returncode, 0)
