@@ -40,7 +40,7 @@
 #include <optional>
 #include <string>
 
-namespace platform::win32api {
+namespace platform::windows {
 namespace {
 
 class WindowsPlatform;
@@ -526,8 +526,8 @@ bool start() {
     return true;
 }
 
-}  // namespace platform::win32api
+}  // namespace platform::windows
 
 bool platform::startPlatform() {
-    return win32api::start();
+    return windows::start();
 }
