@@ -104,7 +104,7 @@ private:
     std::map<std::int32_t, Real> reals_;
 };
 
-class WindowsPlatform final : public Toolkit, public Win32 {
+class WindowsPlatform final : public Toolkit, public Win32Services {
 public:
     // ---- toolkit
     std::unique_ptr<NativeWindow> createWindow(Form& owner, const FormDesign& design) override {
