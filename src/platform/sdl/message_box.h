@@ -1,7 +1,7 @@
-// The SDL layer's message boxes and the session's close request. A box is shown by a small
-// process of its own (vermicor-message-box, beside the program), so that a SIGTERM or SIGINT
-// that arrives while it is open can close it and end the program: SDL's own box waits for its
-// answer in a call that no signal interrupts.
+// The SDL layer's message boxes. A box is shown by a small process of its own
+// (vermicor-message-box, beside the program), so that a SIGTERM or SIGINT that arrives while it
+// is open (quit_signals.h) can close it and end the program: SDL's own box waits for its answer
+// in a call that no signal interrupts.
 #pragma once
 
 #include <SDL.h>
@@ -32,11 +32,6 @@ struct BoxResult {
 // close request of the session (interrupted: the box has been taken down).
 BoxResult showBox(const char* driver, Uint32 icon, bool yesNo, const std::string& caption,
                   const std::string& text);
-
-// SIGINT and SIGTERM become the session's close request, seen by quitRequested(); SDL's own
-// handlers are left out (SDL_HINT_NO_SIGNAL_HANDLERS).
-void catchQuitSignals();
-bool quitRequested();
 
 // The process group of the box on screen, or 0: whoever ends the process takes it down too.
 pid_t openBoxGroup();

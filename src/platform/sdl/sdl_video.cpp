@@ -19,6 +19,7 @@
 #include "platform/report.h"
 #include "platform/sdl/display_guard.h"
 #include "platform/sdl/message_box.h"
+#include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_platform.h"
 

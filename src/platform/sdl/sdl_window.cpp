@@ -10,6 +10,7 @@
 #include "platform/report.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/message_box.h"
+#include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/x11_identity.h"
 
