@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/sdl/display_guard.h"
+#include "platform/sdl/helper_programs.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/toolkit.h"
 
