@@ -28,7 +28,7 @@ namespace platform::sdl {
 namespace {
 SdlPlatform* running = nullptr;  // the platform start() installed
 pid_t programPid = 0;
-std::atomic_flag lostTold = ATOMIC_FLAG_INIT;  // a thread is writing the lost connection's line
+std::atomic_flag lossClaimed = ATOMIC_FLAG_INIT;  // set by the one thread that reports the loss
 }  // namespace
 
 std::string environment(const char* name) {
@@ -47,7 +47,7 @@ std::string waylandDisplay() {
 void displayLost(const std::string& name) {
     if (const pid_t box = openBoxGroup(); box > 0) killpg(box, SIGKILL);
     if (getpid() == programPid) {
-        if (lostTold.test_and_set()) {
+        if (lossClaimed.test_and_set()) {
             for (;;) pause();  // another thread is writing the line and ends the process
         }
         report("display", "connection to \"" + name + "\" lost");
@@ -189,7 +189,7 @@ struct {
 void onFault(int) {
     pollfd hangUp{onWayland.fd, 0, 0};
     if (poll(&hangUp, 1, 100) > 0) {
-        if (lostTold.test_and_set()) {
+        if (lossClaimed.test_and_set()) {
             for (;;) pause();  // the watcher is writing the line and ends the process
         }
         (void)!write(STDERR_FILENO, onWayland.line.data(), onWayland.line.size());
