@@ -105,8 +105,8 @@ public:
     // closes the form (Unload, then the window is destroyed).
     virtual void doEvents() = 0;
     // Modal; returns the button pressed (IDOK, IDYES, IDNO). An empty caption shows the
-    // application title. When no box can be shown: "caption: text" on stderr and the answer of
-    // the escape button (IDNO for MB_YESNO, IDOK otherwise).
+    // application title. When no box can be shown: the line "vermicor: caption: text" on
+    // stderr (report.h) and the answer of the escape button (IDNO for MB_YESNO, IDOK otherwise).
     virtual std::int32_t msgBox(std::string_view text, std::int32_t style,
                                 std::string_view caption = {}) = 0;
     // Ends the process at once; no handler, teardown or destructor of the program runs.

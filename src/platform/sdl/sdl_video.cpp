@@ -29,6 +29,11 @@ namespace {
 SdlPlatform* running = nullptr;  // the platform start() installed
 pid_t programPid = 0;
 std::atomic_flag lossClaimed = ATOMIC_FLAG_INIT;  // set by the one thread that reports the loss
+
+// Why the line of a lost display says the program ends.
+std::string connectionLost(const std::string& name) {
+    return "connection to \"" + name + "\" lost";
+}
 }  // namespace
 
 std::string environment(const char* name) {
@@ -50,7 +55,7 @@ void displayLost(const std::string& name) {
         if (lossClaimed.test_and_set()) {
             for (;;) pause();  // another thread is writing the line and ends the process
         }
-        report("display", "connection to \"" + name + "\" lost");
+        report("display", connectionLost(name));
     }
     std::_Exit(1);
 }
@@ -204,7 +209,7 @@ void onFault(int) {
 bool initWayland(const Probe& probe, const std::string& name) {
     watchCompositor(probe.connection, name);
     onWayland.fd = wl_display_get_fd(probe.connection);
-    onWayland.line = "vermicor: display: connection to \"" + name + "\" lost\n";
+    onWayland.line = reportLine("display", connectionLost(name)) + "\n";
     struct sigaction faults {};
     faults.sa_handler = onFault;
     sigemptyset(&faults.sa_mask);

@@ -194,7 +194,7 @@ std::int32_t SdlPlatform::msgBox(std::string_view text, std::int32_t style,
         case BoxOutcome::noBox: break;
     }
     std::replace(body.begin(), body.end(), '\n', ' ');
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
+    report(title, body);
     return escapeAnswer(style);
 }
 

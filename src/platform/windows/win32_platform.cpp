@@ -497,7 +497,7 @@ LRESULT WindowsWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 bool failToStart(const char* what) {
     const std::string why = std::string(what) + " (error " + std::to_string(::GetLastError()) + ")";
     report("window", why);
-    ::MessageBoxA(nullptr, ("vermicor: window: " + why).c_str(), "Vermicor", MB_OK | MB_ICONERROR);
+    ::MessageBoxA(nullptr, reportLine("window", why).c_str(), "Vermicor", MB_OK | MB_ICONERROR);
     return false;
 }
 
