@@ -42,29 +42,29 @@ int waitForBox(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : kNoBox;
 }
 
-// The same box drawn by SDL inside this process, for a copy of the program without its helper:
-// it cannot be interrupted.
+// The box drawn inside this process, for a copy of the program without its helper: it cannot
+// be interrupted.
 BoxResult showHere(Uint32 icon, bool yesNo, const std::string& caption, const std::string& text) {
-    const BoxButtons buttons(yesNo);
-    const SDL_MessageBoxData data{icon,          nullptr,         caption.c_str(), text.c_str(),
-                                  buttons.count, buttons.buttons, nullptr};
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) return {BoxOutcome::noBox};
-    if (pressed < 0) return {BoxOutcome::closed};
-    return {BoxOutcome::answered, pressed};
+    const int answer = drawBox(icon, yesNo, caption.c_str(), text.c_str());
+    if (answer == kNoBox) return {BoxOutcome::noBox};
+    if (answer == 0) return {BoxOutcome::closed};
+    return {BoxOutcome::answered, answer};
 }
 
 }  // namespace
 
-BoxButtons::BoxButtons(bool yesNo) {
-    if (yesNo) {
-        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
-        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
-    } else {
-        buttons[count++] = {
-            SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
-            "OK"};
-    }
+int drawBox(Uint32 icon, bool yesNo, const char* caption, const char* text) {
+    static constexpr SDL_MessageBoxButtonData kYesNo[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"}};
+    static constexpr SDL_MessageBoxButtonData kOk[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
+         "OK"}};
+    const SDL_MessageBoxData data{
+        icon, nullptr, caption, text, yesNo ? 2 : 1, yesNo ? kYesNo : kOk, nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) return kNoBox;
+    return pressed < 0 ? 0 : pressed;
 }
 
 pid_t openBoxGroup() {

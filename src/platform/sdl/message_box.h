@@ -11,16 +11,15 @@
 
 namespace platform::sdl {
 
-// The helper's exit status when no box could be shown (no display, no fonts).
+// What drawBox gives, and the helper's exit status, when no box could be shown (no display, no
+// fonts).
 inline constexpr int kNoBox = 100;
 
-// The buttons of a box: Yes (Return) and No (Escape), or OK for both keys. Their ids are the
-// answers the program reads: IDYES 6, IDNO 7, IDOK 1.
-struct BoxButtons {
-    explicit BoxButtons(bool yesNo);
-    SDL_MessageBoxButtonData buttons[2];
-    int count = 0;
-};
+// Draws a box through SDL in this process and waits for the answer: the button pressed (Yes on
+// Return and No on Escape, or OK on both keys; their ids are the answers the program reads,
+// IDYES 6, IDNO 7, IDOK 1), 0 when it was closed without a button, or kNoBox. The helper draws
+// the program's boxes with it, and so does the program itself when the helper is not there.
+int drawBox(Uint32 icon, bool yesNo, const char* caption, const char* text);
 
 enum class BoxOutcome { answered, closed, noBox, interrupted };
 struct BoxResult {
