@@ -54,9 +54,7 @@ std::string imagePath(const char* name) {
 }
 
 void resetScene() {
-    ringTexShift.fill(0);
-    ringRadius.fill(0);
-    ringShiftX.fill(0);
+    resetWaves();
     tubeTexture.reset();
     backgroundTexture.reset();
 }

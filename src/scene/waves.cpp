@@ -31,6 +31,12 @@ const SegmentAngles segmentAngles;
 
 }  // namespace
 
+void resetWaves() {
+    ringTexShift.fill(0);
+    ringRadius.fill(0);
+    ringShiftX.fill(0);
+}
+
 void updateWaves(float tf) {
     const double t = tf;
     for (int i = 0; i < kRings; ++i) {
