@@ -2,8 +2,8 @@
 // event delivery, modal message boxes, the end of the process and the program's folder.
 // Every event handler runs on the program's one thread, and only inside a call the program makes
 // (doEvents, show, maximize, close). Implementations: sdl/ (SDL2, Linux), windows/ (the Win32
-// API), web/ (a web page) and the scripted fake in tests/support; window.h holds what the
-// layers share.
+// API), web/ (a web page) and the scripted fake in tests/core/fake_platform.*; window.h holds
+// what the layers share.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // this is not the Windows API, only the part of its contract the program depends on.
 // Implementations: sdl/sdl_services.cpp (Linux) and web/web_platform.cpp (the page), on what
 // services.h writes once for both; windows/win32_platform.cpp (a pass-through to the real API);
-// tests/support/fake_platform.* for tests.
+// tests/core/fake_platform.* for tests.
 #pragma once
 
 #include <cstdint>
