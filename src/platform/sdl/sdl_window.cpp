@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/keys.h"
 #include "platform/report.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/message_box.h"
