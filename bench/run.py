@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-import testbed
+import tests_harness
 import web
 
 PAIRS = 11
@@ -88,7 +88,7 @@ def aggregates(binary, name, env=None):
 
 
 def pinned_server(cpus=SERVER_CPUS, **options):
-    server = testbed.XServer(**options)
+    server = tests_harness.XServer(**options)
     subprocess.run(["taskset", "-pc", cpus, str(server.proc.pid)], check=True,
                    capture_output=True)
     return server
@@ -166,7 +166,7 @@ def wine_slices(build, windows_build):
         for _ in range(2):
             servers.append(pinned_server(WINE_CPU, wm=True))
             stack.callback(servers[-1].stop)
-        prefix = testbed.Prefix()
+        prefix = tests_harness.Prefix()
         stack.callback(prefix.close)
         linux = linux_frame_loop(build, servers[0], WINE_CPU, WINE_THREADS)
         stack.callback(linux.close)
@@ -223,9 +223,9 @@ def memory(build):
     heaptrack is not installed)."""
     server = pinned_server()
     try:
-        demo = testbed.Demo(server, os.path.join(build, "vermicor"))
+        demo = tests_harness.Demo(server, os.path.join(build, "vermicor"))
         server.key(server.wait_window("Start FullScreen?"), "Escape")
-        wid = server.wait_window(testbed.CAPTION)
+        wid = server.wait_window(tests_harness.CAPTION)
         server.wait_drawing(wid)
         bare = subprocess.Popen([os.path.join(build, "bare_window"), "3"], env=bench_env(
             server.env()), stdout=subprocess.PIPE, text=True)
@@ -250,10 +250,10 @@ def heaptrack(build, server):
     for f in os.listdir(build):
         if f.startswith("heaptrack-vermicor"):
             os.unlink(os.path.join(build, f))
-    demo = testbed.Demo(server, os.path.join(build, "vermicor"), prefix=("heaptrack", "-o", out))
+    demo = tests_harness.Demo(server, os.path.join(build, "vermicor"), prefix=("heaptrack", "-o", out))
     try:
         server.key(server.wait_window("Start FullScreen?", 30), "Escape")
-        wid = server.wait_window(testbed.CAPTION, 30)
+        wid = server.wait_window(tests_harness.CAPTION, 30)
         server.wait_drawing(wid, 30)
         server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 30)
         demo.wait(30)

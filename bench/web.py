@@ -6,7 +6,7 @@ import gzip
 import os
 import time
 
-from testbed import Browser, Server
+from tests_harness import Browser, Server
 
 # Before the page's scripts: when the start-up box opens, when it is answered, and when the
 # page first waits for a frame after drawing one.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: unit and GL tests, the platform
 # contract and the end-to-end tests under private X servers (each test starts its own Xvfb or
-# Xorg), the BMP Suite conformance run, and bounded fuzzer runs. Warnings are errors.
+# Xorg), and the BMP Suite conformance run. Warnings are errors.
 # Then the Windows build and its tests under Wine; then the sanitizer build runs the unit, GL
-# and end-to-end tests again; then the browser build, its tests under node and in headless
-# Chromium (its picture against the ci build's); then the arm64 build, its tests under qemu-user.
+# and end-to-end tests again, and bounded fuzzer runs; then the browser build, its tests under
+# node and in headless Chromium (its picture against the ci build's); then the arm64 build, its
+# tests under qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test

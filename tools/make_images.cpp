@@ -4,11 +4,12 @@
 //                   texture slide all show;
 //   background.bmp  256 x 256, one cube wall: a framed grid over a glow, with a different hue
 //                   in each quadrant, so the cube's turning reads clearly.
-//   icons/NxN/vermicor.png for the hicolor sizes 16 to 256 (with --icons FOLDER): the tube's
-//                   wave on a rounded dark tile, as uncompressed RGBA PNG;
+//   vermicor-N.png  in ICON_FOLDER, for the hicolor sizes N of 16 to 256 (with --icons
+//                   ICON_FOLDER): the tube's wave on a rounded dark tile, as uncompressed RGBA
+//                   PNG;
 //   vermicor.ico    the same icon for Windows (with --ico FILE): 16, 24, 32 and 48 pixels as
 //                   32-bit DIBs, 256 as PNG, as Windows' own icons hold them;
-//   window_icon.cpp the same sizes as the icons/ PNGs, as a C++ array in the layout of X11's
+//   window_icon.cpp the same sizes as the icon PNGs, as a C++ array in the layout of X11's
 //                   _NET_WM_ICON (with --window-icon FILE): for each size its width, its height
 //                   and its pixels as 0xAARRGGBB, row by row; the SDL layer offers it on every
 //                   window of the program, so that the desktop needs no file to show it.

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/report.h"
 #include "scene/geometry.h"
 #include "scene/scene.h"
 #include "texture/image.h"
@@ -137,7 +138,7 @@ GLuint texture(const char* name) {
     const std::string path = std::string("Data/images/") + name;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
-        std::fprintf(stderr, "vermicor: %s: %s\n", path.c_str(), std::strerror(errno));
+        platform::report(path, std::strerror(errno));
         return 0;
     }
     std::vector<std::uint8_t> file;
@@ -147,7 +148,7 @@ GLuint texture(const char* name) {
     std::fclose(f);
     const Decoded d = decodeBmp(file);
     if (d.outcome != Decoded::Outcome::image) {
-        std::fprintf(stderr, "vermicor: %s: %s\n", path.c_str(), d.why.c_str());
+        platform::report(path, d.why);
         return 0;
     }
     const Image& image = d.image;
@@ -234,7 +235,7 @@ int main() {
     const auto context = emscripten_webgl_create_context("#canvas", &attributes);
     if (context <= 0 ||
         emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
-        std::fprintf(stderr, "vermicor: WebGL 2: no context\n");
+        platform::report("WebGL 2", "no context");
         setStatus(1);
         return 1;
     }

@@ -65,7 +65,9 @@ platform::DEVMODEA findDisplayMode(std::int16_t width, std::int16_t height, std:
 }
 
 // Deliberate: the refresh rate comes by const reference, as every caller passes a variable
-// holding -1 (any rate); it is only read.
+// holding -1 (any rate); it is only read. Pinned by
+// DisplayMode.EnterWritesTheRequestAndNamesTheRateOnlyWhenGiven, which passes the rates as
+// literals, as no plain reference would take them.
 void enterFullscreenMode(std::int16_t width, std::int16_t height, std::int16_t bits,
                          bool& fullscreenFlag, const std::int32_t& refreshRate) {
     auto& tk = platform::toolkit();

@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 Toolkit* installedToolkit = nullptr;
-Win32* installedWin32 = nullptr;
+Win32Services* installedWin32 = nullptr;
 
 template <class T>
 T& need(T* p, const char* what) {
@@ -27,10 +27,10 @@ Toolkit& toolkit() {
 void installToolkit(Toolkit* tk) {
     installedToolkit = tk;
 }
-Win32& win32() {
+Win32Services& win32() {
     return need(installedWin32, "Win32 services");
 }
-void installWin32(Win32* services) {
+void installWin32(Win32Services* services) {
     installedWin32 = services;
 }
 

@@ -3,8 +3,12 @@
 
 namespace platform {
 
+std::string reportLine(std::string_view what, std::string_view why) {
+    return "vermicor: " + std::string(what) + ": " + std::string(why);
+}
+
 void report(std::string_view what, std::string_view why) {
-    writeLine("vermicor: " + std::string(what) + ": " + std::string(why) + "\n");
+    writeLine(reportLine(what, why) + "\n");
 }
 
 }  // namespace platform

@@ -9,6 +9,10 @@ namespace platform {
 
 void report(std::string_view what, std::string_view why);
 
+// The line report() writes, without its newline: for a line that must be ready before it can
+// be written (a signal handler may only write() it) or that is shown elsewhere as well (a box).
+std::string reportLine(std::string_view what, std::string_view why);
+
 // Writes one finished line (its newline included) where the host shows the program's lines.
 // Defined by the host file the layer builds with (posix/host.cpp, windows/host.cpp).
 void writeLine(const std::string& line);

@@ -30,7 +30,7 @@ void describeMode(const DisplayMode& m, DEVMODEA& record);
 // `Window` derives from WindowBase and says whether its pixel format is set (hasFormat);
 // `Context` is the layer's own handle of a GL context, which converts to false for none.
 template <class Window, class Context>
-class ServicesBase : public Toolkit, public Win32 {
+class ServicesBase : public Toolkit, public Win32Services {
 public:
     std::int32_t ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR& pfd) final {
         // One format: the request as the layer's GL attributes express it.

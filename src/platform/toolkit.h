@@ -2,8 +2,8 @@
 // event delivery, modal message boxes, the end of the process and the program's folder.
 // Every event handler runs on the program's one thread, and only inside a call the program makes
 // (doEvents, show, maximize, close). Implementations: sdl/ (SDL2, Linux), windows/ (the Win32
-// API), web/ (a web page) and the scripted fake in tests/support; window.h holds what the
-// layers share.
+// API), web/ (a web page) and the scripted fake in tests/core/fake_platform.*; window.h holds
+// what the layers share.
 #pragma once
 
 #include <cstdint>
@@ -105,8 +105,8 @@ public:
     // closes the form (Unload, then the window is destroyed).
     virtual void doEvents() = 0;
     // Modal; returns the button pressed (IDOK, IDYES, IDNO). An empty caption shows the
-    // application title. When no box can be shown: "caption: text" on stderr and the answer of
-    // the escape button (IDNO for MB_YESNO, IDOK otherwise).
+    // application title. When no box can be shown: the line "vermicor: caption: text" on
+    // stderr (report.h) and the answer of the escape button (IDNO for MB_YESNO, IDOK otherwise).
     virtual std::int32_t msgBox(std::string_view text, std::int32_t style,
                                 std::string_view caption = {}) = 0;
     // Ends the process at once; no handler, teardown or destructor of the program runs.

@@ -3,7 +3,7 @@
 // this is not the Windows API, only the part of its contract the program depends on.
 // Implementations: sdl/sdl_services.cpp (Linux) and web/web_platform.cpp (the page), on what
 // services.h writes once for both; windows/win32_platform.cpp (a pass-through to the real API);
-// tests/support/fake_platform.* for tests.
+// tests/core/fake_platform.* for tests.
 #pragma once
 
 #include <cstdint>
@@ -75,9 +75,12 @@ inline constexpr std::int32_t VERTRES = 10;
 inline constexpr std::int32_t BITSPIXEL = 12;
 inline constexpr std::int32_t VREFRESH = 116;
 
-class Win32 {
+// The Win32 calls the program makes, whichever layer serves them: named for the API whose names
+// and records they carry, so that the program reads as the Windows program it is written as and
+// the Windows layer passes them straight through; served on SDL and in the page as well.
+class Win32Services {
 public:
-    virtual ~Win32() = default;
+    virtual ~Win32Services() = default;
 
     // Milliseconds since the counter started, 32 bits, wrapping to 0 after 2^32 - 1.
     virtual std::uint32_t GetTickCount() = 0;
@@ -115,7 +118,7 @@ public:
 };
 
 // The implementation in use for this process; installed by main() or by a test.
-Win32& win32();
-void installWin32(Win32* services);
+Win32Services& win32();
+void installWin32(Win32Services* services);
 
 }  // namespace platform

@@ -34,5 +34,7 @@ Corner tubeCorner(int r, int k);
 
 // Advances the rings' waves to the scene's time `t` (drawScene's milliseconds / 300).
 void updateWaves(float t);
+// The rings as at process start, all zero (resetScene).
+void resetWaves();
 
 }  // namespace mVermicor

@@ -54,9 +54,7 @@ std::string imagePath(const char* name) {
 }
 
 void resetScene() {
-    ringTexShift.fill(0);
-    ringRadius.fill(0);
-    ringShiftX.fill(0);
+    resetWaves();
     tubeTexture.reset();
     backgroundTexture.reset();
 }
@@ -73,8 +71,8 @@ void initScene() {
     glDepthFunc(GL_LESS);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glEnable(GL_TEXTURE_2D);
-    tubeTexture->loadTexture(imagePath(kTubeImage), 0, 0, 0);
-    backgroundTexture->loadTexture(imagePath(kBackgroundImage), 0, 0, 0);
+    tubeTexture->loadTexture(imagePath(kTubeImage), cTexture::kBmp, 0, 0);
+    backgroundTexture->loadTexture(imagePath(kBackgroundImage), cTexture::kBmp, 0, 0);
     // Deliberate: the sideways offsets are kept, so the first frame after a toggle shows the
     // old sway on straight rings. Pinned by
     // Scene.ASecondSetUpResetsRadiusAndShiftButKeepsTheSidewaysOffsets.

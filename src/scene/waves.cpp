@@ -16,10 +16,10 @@ namespace {
 constexpr double kPi = 3.14159265358979;  // the demo's own constant, not M_PI
 
 // The angle depends only on the corner index, so its cosine and sine are taken once per index.
-struct Around {
+struct SegmentAngles {
     double cosA[kSegments + 1];
     double sinA[kSegments + 1];
-    Around() {
+    SegmentAngles() {
         for (int k = 0; k <= kSegments; ++k) {
             const double a = ((k * kPi) * 2) / kSegments;
             cosA[k] = std::cos(a);
@@ -27,9 +27,15 @@ struct Around {
         }
     }
 };
-const Around around;
+const SegmentAngles segmentAngles;
 
 }  // namespace
+
+void resetWaves() {
+    ringTexShift.fill(0);
+    ringRadius.fill(0);
+    ringShiftX.fill(0);
+}
 
 void updateWaves(float tf) {
     const double t = tf;
@@ -48,8 +54,8 @@ Corner tubeCorner(int r, int k) {
     const double s = double{ringTexShift[r]} + static_cast<double>(4 * k) / kSegments;
     const double along = (r * kTubeLength) / 64;
     return {static_cast<float>(s), static_cast<float>(along),
-            static_cast<float>(double{ringShiftX[r]} + radius * around.cosA[k]),
-            static_cast<float>(along), static_cast<float>(radius * around.sinA[k])};
+            static_cast<float>(double{ringShiftX[r]} + radius * segmentAngles.cosA[k]),
+            static_cast<float>(along), static_cast<float>(radius * segmentAngles.sinA[k])};
 }
 
 }  // namespace mVermicor

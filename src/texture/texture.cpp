@@ -135,6 +135,9 @@ void cTexture::accept(const std::string& Filename, const Decoded& decoded, bool 
             }
             break;
         case Decoded::Outcome::message:
+            // The box's text names no file: the line beside it does, unless the file could not
+            // be read at all and has been named already.
+            if (fileRead) platform::report(Filename, decoded.why);
             platform::toolkit().msgBox(decoded.why, platform::MB_OK);
             break;
         case Decoded::Outcome::refused: platform::report(Filename, decoded.why); break;

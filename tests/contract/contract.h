@@ -44,7 +44,7 @@ inline Layer buildPlatform(std::string name) {
         static const bool started = platform::startPlatform();
         if (!started) return false;
         static platform::Toolkit* const realToolkit = &platform::toolkit();
-        static platform::Win32* const realWin32 = &platform::win32();
+        static platform::Win32Services* const realWin32 = &platform::win32();
         platform::installToolkit(realToolkit);
         platform::installWin32(realWin32);
         return true;

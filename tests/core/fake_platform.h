@@ -75,7 +75,7 @@ private:
     std::shared_ptr<WindowState> s_;
 };
 
-class FakePlatform final : public platform::Toolkit, public platform::Win32 {
+class FakePlatform final : public platform::Toolkit, public platform::Win32Services {
 public:
     FakePlatform();
     ~FakePlatform() override;

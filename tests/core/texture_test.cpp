@@ -193,6 +193,49 @@ TEST_F(Texture, AShortFileLoadsWithOneLineSayingHowMuchWasMissing) {
         << "an absent file is named once, not also as truncated";
 }
 
+// The two TGA boxes keep their texts, which name no file; a line on stderr beside each names it
+// (and an absent file is named once, by the reason it could not be read).
+TEST_F(Texture, EachTgaBoxComesWithALineNamingTheFile) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> header;  // 18 bytes: colour-map type, image type, depth
+        const char* box;
+    };
+    const auto header = [](std::uint8_t mapType, std::uint8_t type, std::uint8_t depth) {
+        std::vector<std::uint8_t> b(18);
+        b[1] = mapType;
+        b[2] = type;
+        b[12] = b[14] = 1;
+        b[16] = depth;
+        return b;
+    };
+    const Case cases[] = {
+        {"colourMapped", header(1, 1, 24), "Bad TGA Image Type"},
+        {"sixteenBits", header(0, 2, 16), "Unsupported bitdepth"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file(c.header, ".tga");
+        cTexture t;
+        fake.log.clear();
+        testing::internal::CaptureStderr();
+        t.loadTexture(path, cTexture::kTga);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "vermicor: " + path + ": " + c.box + "\n");
+        EXPECT_EQ(fake.log,
+                  std::vector<std::string>{"msgBox Vermicor|" + std::string(c.box) + "|0"});
+    }
+
+    const std::string absent = (dir / "absent.tga").string();
+    cTexture t;
+    fake.log.clear();
+    testing::internal::CaptureStderr();
+    t.loadTexture(absent, cTexture::kTga);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vermicor: " + absent + ": No such file or directory\n");
+    EXPECT_EQ(fake.log, std::vector<std::string>{"msgBox Vermicor|Unsupported bitdepth|0"});
+}
+
 TEST_F(Texture, EmptyImageStillGeneratesThreeNames) {
     cTexture t;
     t.loadTexture(raw(0, 0), cTexture::kRaw, 0, 0);

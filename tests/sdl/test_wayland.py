@@ -22,7 +22,7 @@ import harness  # noqa: E402
 from harness import CAPTION, Demo, Weston, XServer, wait_for  # noqa: E402
 
 BINARY = None
-QUESTION = "Start FullScreen?: Would You Like To Run In Fullscreen Mode?"
+QUESTION = "vermicor: Start FullScreen?: Would You Like To Run In Fullscreen Mode?"
 
 
 class WestonTestCase(harness.TestCase):

@@ -19,6 +19,8 @@ from harness import Demo, Weston, XServer, wait_for  # noqa: E402
 BINARY = None
 RUNS = 200
 LINE = f'vermicor: display: connection to "{Weston.SOCKET}" lost'
+# The start-up question, on stderr as no zenity can show it, when the compositor goes later.
+QUESTION = "vermicor: Start FullScreen?: Would You Like To Run In Fullscreen Mode?"
 # What a sanitizer or a crash writes instead of, or beside, the line.
 CRASH = re.compile(r"Sanitizer|runtime error:|Segmentation fault")
 
@@ -55,7 +57,7 @@ class StartUp(harness.TestCase):
             trace = demo.stderr()
             # The trace's lines are written piecemeal by the other thread, so the line may
             # stand inside one of them.
-            lines = re.findall(r"vermicor: [^\n]*", trace)
+            lines = [line for line in re.findall(r"vermicor: [^\n]*", trace) if line != QUESTION]
             if status != 1 or lines != [LINE] or CRASH.search(trace):
                 return f"status {status}, lines {lines}: ...{trace[-1500:]}"
             return None

@@ -171,7 +171,8 @@ class DisplayScaling(harness.TestCase):
 
 class NoFonts(DemoTestCase):
     """An X server without core fonts: SDL cannot draw a message box, so the program writes
-    each message to stderr and takes the escape button's answer."""
+    each message to stderr as its own line, caption and text, and takes the escape button's
+    answer."""
 
     server_options = {"fonts": False}
 
@@ -185,9 +186,10 @@ class NoFonts(DemoTestCase):
         self.server.key(wid, "F1")
         self.assertEqual(demo.wait(10), 1)
         lines = demo.stderr().splitlines()
-        self.assertIn("Start FullScreen?: Would You Like To Run In Fullscreen Mode?", lines)
-        self.assertIn("Zuvo GL: " + REFUSED, lines)
-        self.assertIn("ERROR: Program Will Now Close.", lines)
+        self.assertIn("vermicor: Start FullScreen?: Would You Like To Run In Fullscreen Mode?",
+                      lines)
+        self.assertIn("vermicor: Zuvo GL: " + REFUSED, lines)
+        self.assertIn("vermicor: ERROR: Program Will Now Close.", lines)
 
 
 class NoDisplay(harness.TestCase):

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/report.h"
+#include "platform/sdl/helper_programs.h"
 
 namespace platform::sdl {
 namespace {
@@ -23,14 +24,6 @@ void restoreAtExit() {
 }
 
 }  // namespace
-
-std::string besideProgram(const char* name) {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return {};
-    std::string path(exe, static_cast<std::size_t>(n));
-    return path.substr(0, path.rfind('/') + 1) + name;
-}
 
 void installRestoreOnExit(void (*restore)()) {
     restoreFn = restore;

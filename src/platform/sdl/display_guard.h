@@ -29,8 +29,4 @@ pid_t guardDisplay();
 // (empty) once this process has set it back itself.
 void guardLayout(const std::string& layout);
 
-// The path of a file beside the program's executable (its helpers), found through
-// /proc/self/exe, never through PATH or the environment; empty when it cannot be found.
-std::string besideProgram(const char* name);
-
 }  // namespace platform::sdl

@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/report.h"
 #include "platform/sdl/monitor_layout.h"
 
 int main(int argc, char** argv) {
@@ -40,6 +40,6 @@ int main(int argc, char** argv) {
     if (dpy == nullptr) return 0;  // the server went with the demo: nothing to restore
     const bool ok = platform::sdl::setLayout(dpy, *wanted);
     XCloseDisplay(dpy);
-    if (!ok) std::fprintf(stderr, "vermicor: display guard: cannot restore the monitors\n");
+    if (!ok) platform::report("display guard", "cannot restore the monitors");
     return ok ? 0 : 1;
 }

@@ -1,8 +1,6 @@
-// Message boxes in a process of their own, and SIGINT/SIGTERM as the session's close request.
-// See message_box.h.
+// Message boxes in a process of their own. See message_box.h.
 #include "platform/sdl/message_box.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -14,40 +12,29 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/sdl/display_guard.h"
+#include "platform/sdl/helper_programs.h"
+#include "platform/sdl/quit_signals.h"
 #include "platform/toolkit.h"
 
 namespace platform::sdl {
 namespace {
 
-std::atomic<bool> quit{false};
 std::atomic<pid_t> boxGroup{0};
-int wakeRead = -1, wakeWrite = -1;  // a byte arrives on each close request
-
-void onQuitSignal(int) {
-    const int saved = errno;
-    quit = true;
-    if (wakeWrite >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = write(wakeWrite, &byte, 1);
-    }
-    errno = saved;
-}
 
 // The exit status of the helper, or -1 once the session's close request has taken it down.
 int waitForBox(pid_t pid) {
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     int status = 0;
-    while (pidfd >= 0 && !quit) {
-        pollfd fds[2] = {{pidfd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    while (pidfd >= 0 && !quitRequested()) {
+        pollfd fds[2] = {{pidfd, POLLIN, 0}, {quitWakeFd(), POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
         if (fds[0].revents != 0) break;
     }
     // Without pidfds (kernels before 5.3) a close request interrupts the wait itself.
-    while (pidfd < 0 && !quit && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (pidfd < 0 && !quitRequested() && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (pidfd >= 0) close(pidfd);
-    const bool interrupted = quit;
+    const bool interrupted = quitRequested();
     if (interrupted) killpg(pid, SIGKILL);
     if (pidfd >= 0 || interrupted) waitpid(pid, &status, 0);
     boxGroup = 0;
@@ -55,47 +42,29 @@ int waitForBox(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : kNoBox;
 }
 
-// The same box drawn by SDL inside this process, for a copy of the program without its helper:
-// it cannot be interrupted.
+// The box drawn inside this process, for a copy of the program without its helper: it cannot
+// be interrupted.
 BoxResult showHere(Uint32 icon, bool yesNo, const std::string& caption, const std::string& text) {
-    const BoxButtons buttons(yesNo);
-    const SDL_MessageBoxData data{icon,          nullptr,         caption.c_str(), text.c_str(),
-                                  buttons.count, buttons.buttons, nullptr};
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) return {BoxOutcome::noBox};
-    if (pressed < 0) return {BoxOutcome::closed};
-    return {BoxOutcome::answered, pressed};
+    const int answer = drawBox(icon, yesNo, caption.c_str(), text.c_str());
+    if (answer == kNoBox) return {BoxOutcome::noBox};
+    if (answer == 0) return {BoxOutcome::closed};
+    return {BoxOutcome::answered, answer};
 }
 
 }  // namespace
 
-BoxButtons::BoxButtons(bool yesNo) {
-    if (yesNo) {
-        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
-        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
-    } else {
-        buttons[count++] = {
-            SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
-            "OK"};
-    }
-}
-
-void catchQuitSignals() {
-    int fds[2];
-    if (wakeRead < 0 && pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-        wakeRead = fds[0];
-        wakeWrite = fds[1];
-    }
-    struct sigaction action {};
-    action.sa_handler = onQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a wait in progress sees EINTR
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-bool quitRequested() {
-    return quit;
+int drawBox(Uint32 icon, bool yesNo, const char* caption, const char* text) {
+    static constexpr SDL_MessageBoxButtonData kYesNo[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"}};
+    static constexpr SDL_MessageBoxButtonData kOk[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
+         "OK"}};
+    const SDL_MessageBoxData data{
+        icon, nullptr, caption, text, yesNo ? 2 : 1, yesNo ? kYesNo : kOk, nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) return kNoBox;
+    return pressed < 0 ? 0 : pressed;
 }
 
 pid_t openBoxGroup() {
@@ -104,7 +73,7 @@ pid_t openBoxGroup() {
 
 BoxResult showBox(const char* driver, Uint32 icon, bool yesNo, const std::string& caption,
                   const std::string& text) {
-    if (quit) return {BoxOutcome::interrupted};
+    if (quitRequested()) return {BoxOutcome::interrupted};
     const std::string helper = besideProgram("vermicor-message-box");
     if (helper.empty() || access(helper.c_str(), X_OK) != 0) {
         return showHere(icon, yesNo, caption, text);

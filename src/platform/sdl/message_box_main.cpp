@@ -39,18 +39,8 @@ int main(int argc, char** argv) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_Init(SDL_INIT_VIDEO);
     }
-    const BoxButtons buttons(std::string_view(argv[3]) == "1");
-    const SDL_MessageBoxData data{static_cast<Uint32>(std::atoi(argv[2])),
-                                  nullptr,
-                                  argv[4],
-                                  argv[5],
-                                  buttons.count,
-                                  buttons.buttons,
-                                  nullptr};
-    int pressed = -1;
-    const int status = SDL_ShowMessageBox(&data, &pressed) != 0 ? kNoBox
-                       : pressed < 0                            ? 0
-                                                                : pressed;
+    const int status = drawBox(static_cast<Uint32>(std::atoi(argv[2])),
+                               std::string_view(argv[3]) == "1", argv[4], argv[5]);
     // No exit handlers, no SDL teardown: only the answer matters.
     _exit(status);
 }

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <wayland-client.h>
 
 #include <cstdint>
@@ -44,6 +45,10 @@ class SdlPlatform;
 std::string environment(const char* name);
 // The Wayland display's name: WAYLAND_DISPLAY, or libwayland's default.
 std::string waylandDisplay();
+
+// SDL's window-system information of `window` (its X11 display and window, its Wayland
+// connection) when the window is one of `subsystem`'s; nullopt otherwise.
+std::optional<SDL_SysWMinfo> windowInfo(SDL_Window* window, SDL_SYSWM_TYPE subsystem);
 
 // Ends the process when the display server has gone: one line, status 1. Nothing is restored
 // (the server that held the mode is gone) and nothing else runs that could wait on it.

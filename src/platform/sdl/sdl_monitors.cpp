@@ -7,7 +7,6 @@
 // through the window manager's fullscreen state; SDL never learns that a mode changed. The
 // layout read before the switch is set back on every way out (restoreDisplay), and by the
 // display guard on the ways the program does not see.
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 
 #include <string_view>
@@ -123,11 +122,10 @@ void SdlWindow::uncoverMonitor() {
 // The EWMH fullscreen state: asked of the window manager once the window is mapped, written
 // into the window's _NET_WM_STATE before, which the manager reads when it maps it.
 void SdlWindow::setFullscreenState(bool on) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
-    Display* dpy = info.info.x11.display;
-    const Window xwindow = info.info.x11.window;
+    const auto x11 = windowInfo(window_, SDL_SYSWM_X11);
+    if (!x11) return;
+    Display* dpy = x11->info.x11.display;
+    const Window xwindow = x11->info.x11.window;
     const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
     const Atom fullscreen = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) {

@@ -20,6 +20,7 @@
 #include "platform/report.h"
 #include "platform/sdl/display_guard.h"
 #include "platform/sdl/message_box.h"
+#include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/x11_map.h"
@@ -29,7 +30,12 @@ namespace platform::sdl {
 namespace {
 SdlPlatform* running = nullptr;  // the platform start() installed
 pid_t programPid = 0;
-std::atomic_flag lostTold = ATOMIC_FLAG_INIT;  // a thread is writing the lost connection's line
+std::atomic_flag lossClaimed = ATOMIC_FLAG_INIT;  // set by the one thread that reports the loss
+
+// Why the line of a lost display says the program ends.
+std::string connectionLost(const std::string& name) {
+    return "connection to \"" + name + "\" lost";
+}
 }  // namespace
 
 std::string environment(const char* name) {
@@ -48,10 +54,10 @@ std::string waylandDisplay() {
 void displayLost(const std::string& name) {
     if (const pid_t box = openBoxGroup(); box > 0) killpg(box, SIGKILL);
     if (getpid() == programPid) {
-        if (lostTold.test_and_set()) {
+        if (lossClaimed.test_and_set()) {
             for (;;) pause();  // another thread is writing the line and ends the process
         }
-        report("display", "connection to \"" + name + "\" lost");
+        report("display", connectionLost(name));
     }
     std::_Exit(1);
 }
@@ -200,7 +206,7 @@ struct {
 void onFault(int) {
     pollfd hangUp{onWayland.fd, 0, 0};
     if (poll(&hangUp, 1, 100) > 0) {
-        if (lostTold.test_and_set()) {
+        if (lossClaimed.test_and_set()) {
             for (;;) pause();  // the watcher is writing the line and ends the process
         }
         (void)!write(STDERR_FILENO, onWayland.line.data(), onWayland.line.size());
@@ -215,7 +221,7 @@ void onFault(int) {
 bool initWayland(const Probe& probe, const std::string& name) {
     watchCompositor(probe.connection, name);
     onWayland.fd = wl_display_get_fd(probe.connection);
-    onWayland.line = "vermicor: display: connection to \"" + name + "\" lost\n";
+    onWayland.line = reportLine("display", connectionLost(name)) + "\n";
     struct sigaction faults {};
     faults.sa_handler = onFault;
     sigemptyset(&faults.sa_mask);

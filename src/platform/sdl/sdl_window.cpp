@@ -1,19 +1,26 @@
 // The SDL layer's toolkit: a form's SDL window, event delivery, message boxes, the end of the
 // process and the program's folder.
-#include <SDL_syswm.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/keys.h"
 #include "platform/report.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/message_box.h"
+#include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/x11_identity.h"
 
 namespace platform::sdl {
+
+std::optional<SDL_SysWMinfo> windowInfo(SDL_Window* window, SDL_SYSWM_TYPE subsystem) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != subsystem) {
+        return std::nullopt;
+    }
+    return info;
+}
 
 // ---- SdlWindow
 
@@ -48,10 +55,8 @@ bool SdlWindow::create(bool gl) {
         return false;
     }
     platform_.noteConnection(window_);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        describeWindow(info.info.x11.display, info.info.x11.window);  // before it is mapped
+    if (const auto x11 = windowInfo(window_, SDL_SYSWM_X11)) {
+        describeWindow(x11->info.x11.display, x11->info.x11.window);  // before it is mapped
     }
     if (maximized() && !applyMaximized()) {
         checkCompositor();
@@ -193,7 +198,7 @@ std::int32_t SdlPlatform::msgBox(std::string_view text, std::int32_t style,
         case BoxOutcome::noBox: break;
     }
     std::replace(body.begin(), body.end(), '\n', ' ');
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
+    report(title, body);
     return escapeAnswer(style);
 }
 
@@ -231,11 +236,9 @@ void SdlPlatform::checkConnection() {
 }
 
 void SdlPlatform::noteConnection(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (wayland_ == nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
-        info.subsystem == SDL_SYSWM_WAYLAND) {
-        wayland_ = info.info.wl.display;
+    if (wayland_ != nullptr) return;
+    if (const auto wayland = windowInfo(window, SDL_SYSWM_WAYLAND)) {
+        wayland_ = wayland->info.wl.display;
     }
 }
 

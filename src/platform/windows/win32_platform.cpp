@@ -40,7 +40,7 @@
 #include <optional>
 #include <string>
 
-namespace platform::win32api {
+namespace platform::windows {
 namespace {
 
 class WindowsPlatform;
@@ -104,7 +104,7 @@ private:
     std::map<std::int32_t, Real> reals_;
 };
 
-class WindowsPlatform final : public Toolkit, public Win32 {
+class WindowsPlatform final : public Toolkit, public Win32Services {
 public:
     // ---- toolkit
     std::unique_ptr<NativeWindow> createWindow(Form& owner, const FormDesign& design) override {
@@ -497,7 +497,7 @@ LRESULT WindowsWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 bool failToStart(const char* what) {
     const std::string why = std::string(what) + " (error " + std::to_string(::GetLastError()) + ")";
     report("window", why);
-    ::MessageBoxA(nullptr, ("vermicor: window: " + why).c_str(), "Vermicor", MB_OK | MB_ICONERROR);
+    ::MessageBoxA(nullptr, reportLine("window", why).c_str(), "Vermicor", MB_OK | MB_ICONERROR);
     return false;
 }
 
@@ -526,8 +526,8 @@ bool start() {
     return true;
 }
 
-}  // namespace platform::win32api
+}  // namespace platform::windows
 
 bool platform::startPlatform() {
-    return win32api::start();
+    return windows::start();
 }

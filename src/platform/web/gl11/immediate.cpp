@@ -17,8 +17,6 @@ namespace platform::web {
 namespace gl11_detail {
 namespace {
 
-constexpr std::size_t kGiven = kGivenFloats;
-
 // The triangles a filled shape is drawn as, three of its corners each: a quad is split as a GL
 // splits a quad whose provoking vertex is its last.
 std::span<const int> trianglesOf(std::size_t corners) {
@@ -30,10 +28,10 @@ std::span<const int> trianglesOf(std::size_t corners) {
 
 // A vertex's five values at the end of `to`: growing the vector and storing them is several
 // times faster in wasm than an insert, which copies through a call to memcpy.
-void append(std::vector<GLfloat>& to, const GLfloat (&v)[kGiven]) {
+void append(std::vector<GLfloat>& to, const GLfloat (&v)[kGivenVertexFloats]) {
     const std::size_t n = to.size();
-    to.resize(n + kGiven);
-    for (std::size_t i = 0; i < kGiven; ++i) to[n + i] = v[i];
+    to.resize(n + kGivenVertexFloats);
+    for (std::size_t i = 0; i < kGivenVertexFloats; ++i) to[n + i] = v[i];
 }
 
 ClipVertex toClip(const Matrix& m, const GLfloat* v) {
@@ -86,7 +84,7 @@ void edge(std::vector<ClipVertex>& out, ClipVertex a, ClipVertex b) {
 // matrix: the sum of its z and w rows), so that nothing of the batch needs clipping.
 bool allInside(const std::vector<GLfloat>& v, const Matrix& m) {
     const GLfloat a = m[2] + m[3], b = m[6] + m[7], c = m[10] + m[11], d = m[14] + m[15];
-    for (std::size_t i = 0; i + kGiven <= v.size(); i += kGiven) {
+    for (std::size_t i = 0; i + kGivenVertexFloats <= v.size(); i += kGivenVertexFloats) {
         if (a * v[i] + b * v[i + 1] + c * v[i + 2] + d < 0) return false;
     }
     return true;
@@ -97,11 +95,12 @@ void flatten(Batch& batch, const Matrix& mvp) {
     const auto& v = batch.vertices;
     auto& out = batch.clipped;
     out.clear();
-    const std::size_t n = v.size() / kGiven;
+    const std::size_t n = v.size() / kGivenVertexFloats;
     const std::size_t corners = batch.primitive == GL_QUADS ? 4 : 3;
     ClipVertex p[4];
     for (std::size_t first = 0; first + corners <= n; first += corners) {
-        for (std::size_t i = 0; i < corners; ++i) p[i] = toClip(mvp, &v[(first + i) * kGiven]);
+        for (std::size_t i = 0; i < corners; ++i)
+            p[i] = toClip(mvp, &v[(first + i) * kGivenVertexFloats]);
         if (batch.polygonMode == GL_LINE) {
             for (std::size_t e = 0; e < corners; ++e) edge(out, p[e], p[(e + 1) % corners]);
         } else {
@@ -135,43 +134,44 @@ void upload(GLenum target, const std::vector<T>& data) {
 void indexDistinct(Batch& batch, std::size_t corners, std::size_t shapes) {
     const std::size_t n = corners * shapes;
     // The vertices' values as bits: two vertices are the same when these are.
-    const auto bitsOf = [](const GLfloat* v, std::uint32_t(&bits)[kGiven]) {
+    const auto bitsOf = [](const GLfloat* v, std::uint32_t(&bits)[kGivenVertexFloats]) {
         std::memcpy(bits, v, sizeof bits);
     };
-    auto& slots = batch.slots;  // a hash table of indices into `distinct`, -1 where empty
+    auto& lookup = batch.distinctLookup;  // a hash table of indices into `distinct`, -1 where empty
     std::size_t size = 16;
     while (size < 2 * n) size *= 2;
-    slots.assign(size, -1);
+    lookup.assign(size, -1);
     batch.distinct.clear();
-    batch.distinct.reserve(n * kGiven);
+    batch.distinct.reserve(n * kGivenVertexFloats);
     batch.indices.clear();
     const std::span<const int> split = trianglesOf(corners);
     batch.indices.reserve(shapes * split.size());
     const auto indexOf = [&](const GLfloat* v) {
-        std::uint32_t bits[kGiven];
+        std::uint32_t bits[kGivenVertexFloats];
         bitsOf(v, bits);
         std::uint32_t hash = 0;
         for (std::uint32_t b : bits) hash = (hash ^ b) * 0x9E3779B1u;
         hash ^= hash >> 15;
         for (std::size_t slot = hash & (size - 1);; slot = (slot + 1) & (size - 1)) {
-            const std::int32_t at = slots[slot];
+            const std::int32_t at = lookup[slot];
             if (at < 0) {
-                const auto index = static_cast<GLuint>(batch.distinct.size() / kGiven);
-                slots[slot] = static_cast<std::int32_t>(index);
+                const auto index = static_cast<GLuint>(batch.distinct.size() / kGivenVertexFloats);
+                lookup[slot] = static_cast<std::int32_t>(index);
                 append(batch.distinct, {v[0], v[1], v[2], v[3], v[4]});
                 return index;
             }
-            std::uint32_t there[kGiven];
-            bitsOf(&batch.distinct[static_cast<std::size_t>(at) * kGiven], there);
+            std::uint32_t there[kGivenVertexFloats];
+            bitsOf(&batch.distinct[static_cast<std::size_t>(at) * kGivenVertexFloats], there);
             bool same = true;
-            for (std::size_t i = 0; i < kGiven; ++i) same = same && bits[i] == there[i];
+            for (std::size_t i = 0; i < kGivenVertexFloats; ++i) same = same && bits[i] == there[i];
             if (same) return static_cast<GLuint>(at);
         }
     };
     const GLfloat* given = batch.vertices.data();
     GLuint p[4];
     for (std::size_t first = 0; first < n; first += corners) {
-        for (std::size_t i = 0; i < corners; ++i) p[i] = indexOf(given + (first + i) * kGiven);
+        for (std::size_t i = 0; i < corners; ++i)
+            p[i] = indexOf(given + (first + i) * kGivenVertexFloats);
         for (int corner : split) batch.indices.push_back(p[corner]);
     }
 }
@@ -179,7 +179,7 @@ void indexDistinct(Batch& batch, std::size_t corners, std::size_t shapes) {
 // The batch as given, as its distinct vertices and their indices; WebGL takes it to clip space.
 void drawGiven(Program& p, Batch& batch, const Matrix& mvp, bool textured) {
     const std::size_t corners = batch.primitive == GL_QUADS ? 4 : 3;
-    const std::size_t shapes = batch.vertices.size() / kGiven / corners;
+    const std::size_t shapes = batch.vertices.size() / kGivenVertexFloats / corners;
     if (shapes == 0) return;
     indexDistinct(batch, corners, shapes);
     use(p, p.given, mvp, textured);

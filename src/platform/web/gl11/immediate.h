@@ -16,7 +16,7 @@ struct Batch {
     // s, t) and their indices, or a batch the adapter clipped itself.
     std::vector<GLfloat> distinct;
     std::vector<GLuint> indices;
-    std::vector<std::int32_t> slots;  // finding each vertex's index in `distinct`
+    std::vector<std::int32_t> distinctLookup;  // finding each vertex's index in `distinct`
     std::vector<ClipVertex> clipped;
     GLfloat s = 0, t = 0;
     GLenum polygonMode = GL_FILL;

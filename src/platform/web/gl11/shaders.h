@@ -1,6 +1,7 @@
 // The one program the adapter draws everything with, and the vertices it takes.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/web/gl11/gles.h"
@@ -14,7 +15,7 @@ struct ClipVertex {
 static_assert(sizeof(ClipVertex) == 6 * sizeof(GLfloat), "the buffer holds them packed");
 
 // A vertex as given, which the program takes to clip space: x, y, z, s, t.
-constexpr int kGivenFloats = 5;
+constexpr std::size_t kGivenVertexFloats = 5;
 
 // A vertex array with the one buffer it reads, and for the given vertices their indices.
 struct Stream {
