@@ -12,6 +12,7 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 dir=$(realpath -m "${1:-/var/tmp/vermicor-fresh}")
 root="$dir/root" logs="$dir/logs"
 caption="Dovrel's Vermicor OpenGL"
+commit=$(git -C "$source" rev-parse HEAD)
 
 [[ $(id -u) -eq 0 ]] || { echo "vermicor: fresh check: needs root (chroot, mounts)" >&2; exit 1; }
 for tool in mmdebstrap Xvfb xdotool git unshare; do
@@ -32,7 +33,7 @@ mmdebstrap --quiet --variant=minbase bookworm "$root" "${sources[@]}" > "$logs/m
 # This machine's apt settings too (a mirror's snapshot dates, say), as its own apt runs with them.
 cp -a /etc/apt/apt.conf.d/. "$root/etc/apt/apt.conf.d/"
 git clone --quiet "$source" "$root/root/vermicor"
-git -C "$root/root/vermicor" checkout --quiet "$(git -C "$source" rev-parse HEAD)"
+git -C "$root/root/vermicor" checkout --quiet "$commit"
 
 # The demo's display: an Xvfb of this machine's, reached from the root through its abstract
 # socket (the network namespace is shared).
@@ -91,6 +92,7 @@ fi
 status=0
 wait "$demo" || status=$?
 demo=""
+run_status=$status
 ((status == 0)) || failures+=("run.sh: ended with status $status")
 
 echo "Running scripts/test.sh in the root"
@@ -103,12 +105,10 @@ done < <(sed -n '/The following tests FAILED:/,/^Errors while running CTest/p' "
          grep -E '^[[:space:]]+[0-9]+ - ' | sed 's/^[[:space:]]*//')
 
 echo
-echo "Fresh-root check of $(git -C "$source" rev-parse --short HEAD), logs in $logs"
-for log in run test; do
-  echo "  scripts/$log.sh: $(grep -cE 'tests passed' "$logs/$log.log" || true) test summaries," \
-       "$(tail -n 1 "$logs/$log.log" | cut -c1-100)"
-done
-grep -hE '^[0-9]+% tests passed' "$logs/test.log" | sed 's/^/  /' || true
+echo "Fresh-root check of ${commit:0:12}, logs in $logs"
+echo "  scripts/run.sh: ended with status $run_status"
+echo "  scripts/test.sh: ended with status $status, its presets:"
+grep -hE '^[0-9]+% tests passed' "$logs/test.log" | sed 's/^/    /' || true
 # What a fresh machine lacked: commands and modules the scripts and tests asked for in vain.
 missing=$(grep -hoE '[^ :]+: (command )?not found|No module named [^ ]+|Could not find [^.]+|Unable to locate package [^ ]+' \
           "$logs/run.log" "$logs/test.log" | sort | uniq -c || true)
