@@ -1,8 +1,10 @@
 """Installing: cmake --install into a temporary prefix gives a program that runs (its images
 found beside its resolved executable, through the bin/ link), and cpack builds a .deb with its
-dependencies, its files, a valid desktop entry, and no lintian errors.
+dependencies, its files, a valid desktop entry, and no lintian errors, whose program, unpacked,
+runs.
 Usage: test_package.py BUILD_DIR [SYSROOT] (the sysroot of a build for another CPU, whose package
-lists apt resolves that package's dependencies against)"""
+lists apt resolves that package's dependencies against). With VERMICOR_DEB set to a .deb, that
+package is the one tested (a release's, say) instead of one cpack makes."""
 
 import os
 import shutil
@@ -42,18 +44,25 @@ class Installed(DemoTestCase):
         self.assertGreater(harness.colourfulness(shot), 300)
 
 
-class DebianPackage(unittest.TestCase):
+class DebianPackage(DemoTestCase):
     @classmethod
     def setUpClass(cls):
+        super().setUpClass()
         cls.out = tempfile.mkdtemp(prefix="vermicor-deb-")
-        subprocess.run(["cpack", "-G", "DEB", "-B", cls.out], cwd=BUILD, check=True,
-                       capture_output=True)
-        cls.deb = next(os.path.join(cls.out, f) for f in os.listdir(cls.out)
-                       if f.endswith(".deb"))
+        if os.environ.get("VERMICOR_DEB"):
+            cls.deb = os.path.abspath(os.environ["VERMICOR_DEB"])
+        else:
+            subprocess.run(["cpack", "-G", "DEB", "-B", cls.out], cwd=BUILD, check=True,
+                           capture_output=True)
+            cls.deb = next(os.path.join(cls.out, f) for f in os.listdir(cls.out)
+                           if f.endswith(".deb"))
+        cls.root = os.path.join(cls.out, "root")
+        subprocess.run(["dpkg-deb", "-x", cls.deb, cls.root], check=True)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.out)
+        super().tearDownClass()
 
     def field(self, name):
         return subprocess.run(["dpkg-deb", "-f", self.deb, name], check=True,
@@ -69,7 +78,7 @@ class DebianPackage(unittest.TestCase):
                                                  capture_output=True, text=True).stdout)
 
     def test_is_of_the_architecture_its_program_is_built_for(self):
-        with open(os.path.join(BUILD, "vermicor"), "rb") as f:
+        with open(os.path.join(self.root, "usr", "lib", "vermicor", "vermicor"), "rb") as f:
             machine = int.from_bytes(f.read(20)[18:20], "little")  # the ELF header's e_machine
         self.assertEqual(self.field("Architecture"), ELF_MACHINES[machine])
 
@@ -105,17 +114,25 @@ class DebianPackage(unittest.TestCase):
                      *(f"./usr/share/icons/hicolor/{n}x{n}/apps/vermicor.png" for n in ICON_SIZES)):
             self.assertIn(path, listing)
 
+    def test_its_program_unpacked_runs_the_demo_with_its_images(self):
+        demo, wid = self.start_windowed(binary=os.path.join(self.root, "usr", "bin", "vermicor"))
+        self.assertTrue(self.server.wait_drawing(wid))
+        shot = self.server.screenshot(wid)
+        self.server.key(wid, "Escape")
+        self.assertEqual(demo.wait(5), 0)
+        self.assertEqual(demo.stderr(), "", "both images found")
+        self.assertGreater(harness.colourfulness(shot), 300)
+
     def test_lintian_reports_no_errors_and_the_desktop_entry_and_metainfo_are_valid(self):
         lint = subprocess.run(["lintian", "--fail-on", "error", self.deb], capture_output=True,
                               text=True)
         self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
-        packaging = os.path.join(os.path.dirname(__file__), "..", "..", "src", "platform", "sdl",
-                                 "packaging")
-        entry = os.path.join(packaging, "vermicor.desktop")
+        share = os.path.join(self.root, "usr", "share")
+        entry = os.path.join(share, "applications", "vermicor.desktop")
         valid = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
         self.assertEqual(valid.returncode, 0, valid.stdout + valid.stderr)
         # Warnings fail too; the metainfo must name the desktop entry the package installs.
-        metainfo = os.path.join(packaging, "vermicor.metainfo.xml")
+        metainfo = os.path.join(share, "metainfo", "example.vermicor.Vermicor.metainfo.xml")
         valid = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo],
                                capture_output=True, text=True)
         self.assertEqual(valid.returncode, 0, valid.stdout + valid.stderr)
@@ -128,5 +145,5 @@ if __name__ == "__main__":
                     "appstreamcli")
     BUILD = sys.argv.pop(1)
     SYSROOT = sys.argv.pop(1) if len(sys.argv) > 1 and os.path.isdir(sys.argv[1]) else None
-    Installed.binary = None
+    Installed.binary = DebianPackage.binary = None
     unittest.main(verbosity=2)
