@@ -85,15 +85,48 @@ rm -rf dist
 mkdir dist
 for file in "${files[@]}"; do cp "$work/dist/$file" dist/; done
 
+# describe DIR: writes SHA256SUMS and RELEASE.md beside the release's files in DIR.
+describe() {
+  (cd "$1" && sha256sum "${files[@]}" > SHA256SUMS)
+  date=$(TZ=UTC0 git log -1 --date=format-local:'%Y-%m-%d %H:%M:%S UTC' --format=%cd "$commit")
+  {
+    echo "# Vermicor $version"
+    echo
+    echo "Made from commit $commit ($date) by \`scripts/release.sh\`."
+    echo
+    echo "| file | what it is for |"
+    echo "|---|---|"
+    echo "| vermicor_${version}_amd64.deb | Debian 12 and Ubuntu on x86-64: \`sudo apt install ./vermicor_${version}_amd64.deb\` |"
+    echo "| vermicor_${version}_arm64.deb | Raspberry Pi 4 and 5 (64-bit Raspberry Pi OS) and Debian 12 on arm64: \`sudo apt install ./vermicor_${version}_arm64.deb\` |"
+    echo "| vermicor-$version-win64.zip | 64-bit Windows: unzip anywhere and run vermicor.exe |"
+    echo "| vermicor-$version-win64.exe | 64-bit Windows: the installer (Start-menu entry, uninstaller) |"
+    echo "| vermicor-$version-web.zip | the browser: one index.html to open as a file or to put on any web host |"
+    echo "| vermicor-$version-source.tar.gz | the sources of the commit |"
+    echo "| SHA256SUMS | the SHA-256 of each file above |"
+    echo
+    echo "To verify a download, in the folder that holds it and SHA256SUMS:"
+    echo
+    echo "    sha256sum --ignore-missing -c SHA256SUMS"
+    echo
+    echo "Every file is the same bytes whoever builds it: clone the repository, check out the commit"
+    echo "above and run \`scripts/release.sh\` on Debian 12; its dist/ then holds these same files."
+    echo
+    echo "## What $version brings"
+    awk -v heading="## $version " 'index($0, "## ") == 1 { inside = index($0, heading) == 1; next }
+                                   inside' CHANGELOG.md
+  } > "$1/RELEASE.md"
+}
+
 # The package tests, on the files in dist/, from the clone's own tests.
 tests() {
-  local log=$work/tests.log
+  local log=$work/tests-$((++test_run)).log
   echo "Testing dist/: $*"
   if ! (cd "$clone" && env "$@") >"$log" 2>&1; then
     tail -n 30 "$log" >&2
     fail "a package test failed on the files in dist/ (the whole output: $log); no SHA256SUMS"
   fi
 }
+test_run=0
 sysroot=$clone/build/release-arm64/sysroot
 tests VERMICOR_DEB="$top/dist/vermicor_${version}_amd64.deb" \
   /usr/bin/python3 tests/sdl/test_package.py build/release DebianPackage
@@ -107,41 +140,16 @@ tests VERMICOR_WINDOWS_ZIP="$top/dist/vermicor-$version-win64.zip" \
 tests VERMICOR_WEB_ZIP="$top/dist/vermicor-$version-web.zip" \
   /usr/bin/python3 tests/web/test_page.py build/release-web "$version" SiteZip
 
-(cd dist && sha256sum "${files[@]}" > SHA256SUMS)
-date=$(TZ=UTC0 git log -1 --date=format-local:'%Y-%m-%d %H:%M:%S UTC' --format=%cd "$commit")
-{
-  echo "# Vermicor $version"
-  echo
-  echo "Made from commit $commit ($date) by \`scripts/release.sh\`."
-  echo
-  echo "| file | what it is for |"
-  echo "|---|---|"
-  echo "| vermicor_${version}_amd64.deb | Debian 12 and Ubuntu on x86-64: \`sudo apt install ./vermicor_${version}_amd64.deb\` |"
-  echo "| vermicor_${version}_arm64.deb | Raspberry Pi 4 and 5 (64-bit Raspberry Pi OS) and Debian 12 on arm64: \`sudo apt install ./vermicor_${version}_arm64.deb\` |"
-  echo "| vermicor-$version-win64.zip | 64-bit Windows: unzip anywhere and run vermicor.exe |"
-  echo "| vermicor-$version-win64.exe | 64-bit Windows: the installer (Start-menu entry, uninstaller) |"
-  echo "| vermicor-$version-web.zip | the browser: one index.html to open as a file or to put on any web host |"
-  echo "| vermicor-$version-source.tar.gz | the sources of the commit |"
-  echo "| SHA256SUMS | the SHA-256 of each file above |"
-  echo
-  echo "To verify a download, in the folder that holds it and SHA256SUMS:"
-  echo
-  echo "    sha256sum --ignore-missing -c SHA256SUMS"
-  echo
-  echo "Every file is the same bytes whoever builds it: clone the repository, check out the commit"
-  echo "above and run \`scripts/release.sh\` on Debian 12; its dist/ then holds these same files."
-  echo
-  echo "## What $version brings"
-  awk -v heading="## $version " 'index($0, "## ") == 1 { inside = index($0, heading) == 1; next }
-                                 inside' CHANGELOG.md
-} > dist/RELEASE.md
+describe dist
 
 if $check; then
   again=$work/check/in/another/folder/vermicor
   other=$(( jobs > 1 ? jobs / 2 : 1 ))
   echo "Building again, in $again, umask 002, TZ=XST-13:45, LANG=C.UTF-8, $other jobs"
-  (umask 002; export TZ=XST-13:45 LANG=C.UTF-8; unset LC_ALL; build "$again" "$work/dist-again" "$other")
+  (umask 002; export TZ=XST-13:45 LANG=C.UTF-8; unset LC_ALL; build "$again" "$work/dist-again" "$other"
+   describe "$work/dist-again")
 fi
+files+=(SHA256SUMS RELEASE.md)
 
 # The table: each file, its size and sum (and with --check, the second build's sum).
 status=0

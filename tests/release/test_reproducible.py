@@ -75,7 +75,7 @@ class Reproducible(unittest.TestCase):
         build = os.path.join(copy, "out", "again")
         umask = os.umask(0o022)
         os.umask(umask)
-        jobs = os.cpu_count() or 1
+        jobs = len(os.sched_getaffinity(0))
         env = {k: v for k, v in os.environ.items()
                if not k.startswith("LC_") and k not in ("SOURCE_DATE_EPOCH", "MAKEFLAGS")}
         # Time zones and locales other than this run's: a POSIX TZ needs no zone files, and

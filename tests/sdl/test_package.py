@@ -22,7 +22,20 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 ELF_MACHINES = {62: "amd64", 183: "arm64"}  # Debian's name of the CPU a program is built for
 
 
-class Installed(DemoTestCase):
+class InstalledTestCase(DemoTestCase):
+    def assert_runs_with_its_images(self, entry):
+        """The demo started through `entry` draws its scene, both images found, and Escape
+        ends it with status 0."""
+        demo, wid = self.start_windowed(binary=entry)
+        self.assertTrue(self.server.wait_drawing(wid))
+        shot = self.server.screenshot(wid)
+        self.server.key(wid, "Escape")
+        self.assertEqual(demo.wait(5), 0)
+        self.assertEqual(demo.stderr(), "", "both images found")
+        self.assertGreater(harness.colourfulness(shot), 300)
+
+
+class Installed(InstalledTestCase):
     def test_the_installed_entry_point_runs_the_demo_with_its_images(self):
         prefix = tempfile.mkdtemp(prefix="vermicor-prefix-")
         self.addCleanup(shutil.rmtree, prefix)
@@ -35,16 +48,10 @@ class Installed(DemoTestCase):
                      *(f"share/icons/hicolor/{n}x{n}/apps/vermicor.png" for n in ICON_SIZES)):
             self.assertTrue(os.path.isfile(os.path.join(prefix, path)), path)
 
-        demo, wid = self.start_windowed(binary=entry)
-        self.assertTrue(self.server.wait_drawing(wid))
-        shot = self.server.screenshot(wid)
-        self.server.key(wid, "Escape")
-        self.assertEqual(demo.wait(5), 0)
-        self.assertEqual(demo.stderr(), "", "both images found")
-        self.assertGreater(harness.colourfulness(shot), 300)
+        self.assert_runs_with_its_images(entry)
 
 
-class DebianPackage(DemoTestCase):
+class DebianPackage(InstalledTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -115,13 +122,7 @@ class DebianPackage(DemoTestCase):
             self.assertIn(path, listing)
 
     def test_its_program_unpacked_runs_the_demo_with_its_images(self):
-        demo, wid = self.start_windowed(binary=os.path.join(self.root, "usr", "bin", "vermicor"))
-        self.assertTrue(self.server.wait_drawing(wid))
-        shot = self.server.screenshot(wid)
-        self.server.key(wid, "Escape")
-        self.assertEqual(demo.wait(5), 0)
-        self.assertEqual(demo.stderr(), "", "both images found")
-        self.assertGreater(harness.colourfulness(shot), 300)
+        self.assert_runs_with_its_images(os.path.join(self.root, "usr", "bin", "vermicor"))
 
     def test_lintian_reports_no_errors_and_the_desktop_entry_and_metainfo_are_valid(self):
         lint = subprocess.run(["lintian", "--fail-on", "error", self.deb], capture_output=True,
@@ -145,5 +146,5 @@ if __name__ == "__main__":
                     "appstreamcli")
     BUILD = sys.argv.pop(1)
     SYSROOT = sys.argv.pop(1) if len(sys.argv) > 1 and os.path.isdir(sys.argv[1]) else None
-    Installed.binary = DebianPackage.binary = None
+    InstalledTestCase.binary = None
     unittest.main(verbosity=2)
