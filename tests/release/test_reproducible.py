@@ -67,6 +67,9 @@ class Reproducible(unittest.TestCase):
         work = tempfile.mkdtemp(prefix="vermicor-again-")
         if not os.environ.get("VERMICOR_KEEP"):
             self.addCleanup(shutil.rmtree, work, ignore_errors=True)
+        # The first build as the sources are now (a no-op after the build that precedes the
+        # tests): --version's commit is written at build time.
+        subprocess.run(["cmake", "--build", BUILD], check=True, stdout=subprocess.DEVNULL)
         first = packages(BUILD, os.path.join(work, "first"))
         self.assertTrue(first, "cpack made nothing")
 
