@@ -1,6 +1,8 @@
 """The commit a build names (--version) and the date its packages carry: from git in a clone,
 "-dirty" when a tracked file differs from the commit (an untracked one does not count), from
 the file `git archive` fills in within a source archive, and SOURCE_DATE_EPOCH first when set.
+scripts/release.sh refuses a tree with uncommitted changes, and what it does not take, before
+it builds anything.
 
 Usage: test_source_commit.py SOURCE_DIR (a clone: its HEAD is the commit the cases expect)"""
 
@@ -67,6 +69,23 @@ class SourceCommit(unittest.TestCase):
                                  check=True, capture_output=True).stdout
         subprocess.run(["tar", "-x", "-C", tree], input=archive, check=True)
         self.assertEqual(self.found(tree), f"{self.head} {self.time}")
+
+    def test_a_release_is_refused_before_it_builds_anything(self):
+        clone = os.path.join(self.work.name, "release")
+        git("clone", "--quiet", "--shared", SOURCE, clone)
+        with open(os.path.join(clone, "CMakeLists.txt"), "a") as f:
+            f.write("\n")
+        script = os.path.join(clone, "scripts", "release.sh")
+        for args, status, line in (
+                ([], 1, "vermicor: release: the tree has uncommitted changes (git status); "
+                        "commit or stash them first\n"),
+                (["--jobs", "x"], 2, "vermicor: release: --jobs: needs a number\n"),
+                (["--x"], 2, "vermicor: release: --x: unknown option; try --help\n")):
+            with self.subTest(args=args):
+                result = subprocess.run([script, *args], capture_output=True, text=True,
+                                        timeout=30)
+                self.assertEqual((result.returncode, result.stderr), (status, line))
+        self.assertFalse(os.path.exists(os.path.join(clone, "build")), "nothing built")
 
     def test_a_tree_with_neither_is_unknown_and_dated_1980(self):
         tree = os.path.join(self.work.name, "bare")

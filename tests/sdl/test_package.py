@@ -6,6 +6,7 @@ Usage: test_package.py BUILD_DIR [SYSROOT] (the sysroot of a build for another C
 lists apt resolves that package's dependencies against). With VERMICOR_DEB set to a .deb, that
 package is the one tested (a release's, say) instead of one cpack makes."""
 
+import gzip
 import os
 import shutil
 import subprocess
@@ -105,6 +106,16 @@ class DebianPackage(InstalledTestCase):
         dry = subprocess.run(["apt-get", "-s", "-q", *other, "install", self.deb],
                              capture_output=True, text=True)
         self.assertEqual(dry.returncode, 0, dry.stdout + dry.stderr)
+
+    def test_its_version_is_the_one_its_changelog_manual_and_metainfo_name(self):
+        version = self.field("Version")
+        doc = os.path.join(self.root, "usr", "share")
+        with gzip.open(os.path.join(doc, "doc", "vermicor", "changelog.gz"), "rt") as f:
+            self.assertTrue(f.readline().startswith(f"vermicor ({version}) "))
+        with gzip.open(os.path.join(doc, "man", "man6", "vermicor.6.gz"), "rt") as f:
+            self.assertIn(f'"vermicor {version}"', f.readline())
+        with open(os.path.join(doc, "metainfo", "example.vermicor.Vermicor.metainfo.xml")) as f:
+            self.assertIn(f'<release version="{version}" date="', f.read())
 
     def test_holds_the_program_its_images_its_entry_and_its_icons(self):
         listing = subprocess.run(["dpkg-deb", "-c", self.deb], check=True, capture_output=True,

@@ -509,6 +509,8 @@ class SiteZip(PageTestCase):
         with zipfile.ZipFile(self.archive) as z:
             self.assertEqual(z.namelist(), ["index.html"])
         page = os.path.join(self.folder, "host", "index.html")
+        with open(page, encoding="utf-8") as f:
+            self.assertIn(f'<meta name="generator" content="Vermicor {VERSION}">', f.read())
         for where, url in (("served", self.server.url), ("file", "file://" + page)):
             with self.subTest(where):
                 self.browser.navigate(url)
