@@ -126,4 +126,7 @@ if __name__ == "__main__":
                                  sys.argv[3])
     FOLDERS = sys.argv[4:]
     del sys.argv[1:]
+    if not os.path.exists(os.path.join(SOURCE, ".git")):
+        print("skipped: the sources are not a git clone")
+        sys.exit(77)
     unittest.main(verbosity=2)

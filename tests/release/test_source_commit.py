@@ -95,4 +95,7 @@ class SourceCommit(unittest.TestCase):
 
 if __name__ == "__main__":
     SOURCE = os.path.abspath(sys.argv.pop(1))
+    if not os.path.exists(os.path.join(SOURCE, ".git")):
+        print("skipped: the sources are not a git clone")
+        sys.exit(77)
     unittest.main(verbosity=2)
