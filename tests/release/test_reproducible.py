@@ -67,9 +67,15 @@ class Reproducible(unittest.TestCase):
         work = tempfile.mkdtemp(prefix="vermicor-again-")
         if not os.environ.get("VERMICOR_KEEP"):
             self.addCleanup(shutil.rmtree, work, ignore_errors=True)
-        # The first build as the sources are now (a no-op after the build that precedes the
-        # tests): --version's commit is written at build time.
-        subprocess.run(["cmake", "--build", BUILD], check=True, stdout=subprocess.DEVNULL)
+        # --version's commit is written at build time: a commit made since the build makes the
+        # second build's differ. (Building again here would relink programs that other tests
+        # are running.)
+        now = os.path.join(work, "commit.h")
+        subprocess.run(["cmake", f"-DSOURCE_DIR={SOURCE}", f"-DOUTPUT={now}", "-P",
+                        os.path.join(SOURCE, "cmake", "commit_header.cmake")], check=True)
+        with open(now) as f, open(os.path.join(BUILD, "src", "generated", "commit.h")) as g:
+            self.assertEqual(g.read(), f.read(), "the build is older than the tree's commit: "
+                             "build it again")
         first = packages(BUILD, os.path.join(work, "first"))
         self.assertTrue(first, "cpack made nothing")
 
