@@ -10,7 +10,7 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-       libx11-dev libxrandr-dev libwayland-dev xfonts-base)
+       libx11-dev libxrandr-dev libwayland-dev xfonts-base python3 git)
 test=(libegl-dev libegl-mesa0 libgtest-dev libbenchmark-dev xvfb xdotool x11-utils x11-apps
       imagemagick python3 python3-pil pyflakes3 xserver-xorg-core xserver-xorg-video-dummy
       x11-xserver-utils openbox weston xwayland libdecor-0-plugin-1-cairo clang clang-format

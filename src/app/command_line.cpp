@@ -1,5 +1,5 @@
 // The command line. See command_line.h. The version is the project's (CMake's project()),
-// given to this file as VERMICOR_VERSION.
+// given to this file as VERMICOR_VERSION; the commit comes from the header the build makes.
 #include "app/command_line.h"
 
 #include <cerrno>
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "commit.h"
 #include "platform/report.h"
 
 namespace app {
@@ -54,7 +55,8 @@ std::optional<int> answerCommandLine(int argc, const char* const* argv) {
         } else if (options && arg == "--help") {
             return print(kUsage);
         } else if (options && arg == "--version") {
-            return print(std::string("vermicor ") + VERMICOR_VERSION + "\n");
+            return print(std::string("vermicor ") + VERMICOR_VERSION +
+                         " (commit " VERMICOR_COMMIT ")\n");
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return refuse(arg, "unknown option");
         } else {

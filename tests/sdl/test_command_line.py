@@ -2,7 +2,8 @@
 unknown option or an operand gets one line on stderr and status 2, and none of them opens a
 display: not without one, and not when an X and a Wayland display are there to be opened.
 Without arguments the program goes on to open its display as ever.
-Usage: test_command_line.py PATH_TO_VERMICOR VERSION"""
+--version names the commit the program is built from: the source tree's HEAD when it is a clone.
+Usage: test_command_line.py PATH_TO_VERMICOR VERSION SOURCE_DIR"""
 
 import os
 import re
@@ -14,6 +15,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import EMULATOR, DisplayTrap, TestCase  # noqa: E402
 
 BINARY = VERSION = None
+COMMIT = "[0-9a-f]{40}(-dirty)?"  # the commit the build is from, when the tree is not a clone
 NO_DISPLAY = "vermicor: display: no display to open (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"
 
 
@@ -23,14 +25,14 @@ def answers():
     return (
         (["--help"], 0, r"Usage: vermicor \[--help \| --version\]\n(.*\n)*Options:\n"
          r"  --help +\S.*\n  --version +\S.*\n\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z", ""),
-        (["--version"], 0, rf"vermicor {re.escape(VERSION)}\n\Z", ""),
+        (["--version"], 0, rf"vermicor {re.escape(VERSION)} \(commit {COMMIT}\)\n\Z", ""),
         (["--x"], 2, r"\Z", "vermicor: --x: unknown option; try --help\n"),
         (["-x"], 2, r"\Z", "vermicor: -x: unknown option; try --help\n"),
         (["--help=all"], 2, r"\Z", "vermicor: --help=all: unknown option; try --help\n"),
         (["Tube.bmp"], 2, r"\Z", "vermicor: Tube.bmp: unexpected argument; try --help\n"),
         (["--", "--help"], 2, r"\Z", "vermicor: --help: unexpected argument; try --help\n"),
         # The first argument that answers ends the command line, as getopt's programs do.
-        (["--version", "--x"], 0, rf"vermicor {re.escape(VERSION)}\n\Z", ""),
+        (["--version", "--x"], 0, rf"vermicor {re.escape(VERSION)} \(commit {COMMIT}\)\n\Z", ""),
         (["--x", "--version"], 2, r"\Z", "vermicor: --x: unknown option; try --help\n"),
     )
 
@@ -67,6 +69,10 @@ class CommandLine(TestCase):
 
 
 if __name__ == "__main__":
-    BINARY, VERSION = os.path.abspath(sys.argv[1]), sys.argv[2]
-    del sys.argv[1:3]
+    BINARY, VERSION, source = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    del sys.argv[1:4]
+    head = subprocess.run(["git", "-C", source, "rev-parse", "HEAD"], capture_output=True,
+                          text=True)
+    if head.returncode == 0 and os.path.exists(os.path.join(source, ".git")):
+        COMMIT = head.stdout.strip() + "(-dirty)?"
     unittest.main(verbosity=2)

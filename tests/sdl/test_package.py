@@ -1,9 +1,12 @@
 """Installing: cmake --install into a temporary prefix gives a program that runs (its images
 found beside its resolved executable, through the bin/ link), and cpack builds a .deb with its
-dependencies, its files, a valid desktop entry, and no lintian errors.
+dependencies, its files, a valid desktop entry, and no lintian errors, whose program, unpacked,
+runs.
 Usage: test_package.py BUILD_DIR [SYSROOT] (the sysroot of a build for another CPU, whose package
-lists apt resolves that package's dependencies against)"""
+lists apt resolves that package's dependencies against). With VERMICOR_DEB set to a .deb, that
+package is the one tested (a release's, say) instead of one cpack makes."""
 
+import gzip
 import os
 import shutil
 import subprocess
@@ -20,7 +23,20 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 ELF_MACHINES = {62: "amd64", 183: "arm64"}  # Debian's name of the CPU a program is built for
 
 
-class Installed(DemoTestCase):
+class InstalledTestCase(DemoTestCase):
+    def assert_runs_with_its_images(self, entry):
+        """The demo started through `entry` draws its scene, both images found, and Escape
+        ends it with status 0."""
+        demo, wid = self.start_windowed(binary=entry)
+        self.assertTrue(self.server.wait_drawing(wid))
+        shot = self.server.screenshot(wid)
+        self.server.key(wid, "Escape")
+        self.assertEqual(demo.wait(5), 0)
+        self.assertEqual(demo.stderr(), "", "both images found")
+        self.assertGreater(harness.colourfulness(shot), 300)
+
+
+class Installed(InstalledTestCase):
     def test_the_installed_entry_point_runs_the_demo_with_its_images(self):
         prefix = tempfile.mkdtemp(prefix="vermicor-prefix-")
         self.addCleanup(shutil.rmtree, prefix)
@@ -33,27 +49,28 @@ class Installed(DemoTestCase):
                      *(f"share/icons/hicolor/{n}x{n}/apps/vermicor.png" for n in ICON_SIZES)):
             self.assertTrue(os.path.isfile(os.path.join(prefix, path)), path)
 
-        demo, wid = self.start_windowed(binary=entry)
-        self.assertTrue(self.server.wait_drawing(wid))
-        shot = self.server.screenshot(wid)
-        self.server.key(wid, "Escape")
-        self.assertEqual(demo.wait(5), 0)
-        self.assertEqual(demo.stderr(), "", "both images found")
-        self.assertGreater(harness.colourfulness(shot), 300)
+        self.assert_runs_with_its_images(entry)
 
 
-class DebianPackage(harness.TestCase):
+class DebianPackage(InstalledTestCase):
     @classmethod
     def setUpClass(cls):
+        super().setUpClass()
         cls.out = tempfile.mkdtemp(prefix="vermicor-deb-")
-        subprocess.run(["cpack", "-G", "DEB", "-B", cls.out], cwd=BUILD, check=True,
-                       capture_output=True)
-        cls.deb = next(os.path.join(cls.out, f) for f in os.listdir(cls.out)
-                       if f.endswith(".deb"))
+        if os.environ.get("VERMICOR_DEB"):
+            cls.deb = os.path.abspath(os.environ["VERMICOR_DEB"])
+        else:
+            subprocess.run(["cpack", "-G", "DEB", "-B", cls.out], cwd=BUILD, check=True,
+                           capture_output=True)
+            cls.deb = next(os.path.join(cls.out, f) for f in os.listdir(cls.out)
+                           if f.endswith(".deb"))
+        cls.root = os.path.join(cls.out, "root")
+        subprocess.run(["dpkg-deb", "-x", cls.deb, cls.root], check=True)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.out)
+        super().tearDownClass()
 
     def field(self, name):
         return subprocess.run(["dpkg-deb", "-f", self.deb, name], check=True,
@@ -69,7 +86,7 @@ class DebianPackage(harness.TestCase):
                                                  capture_output=True, text=True).stdout)
 
     def test_is_of_the_architecture_its_program_is_built_for(self):
-        with open(os.path.join(BUILD, "vermicor"), "rb") as f:
+        with open(os.path.join(self.root, "usr", "lib", "vermicor", "vermicor"), "rb") as f:
             machine = int.from_bytes(f.read(20)[18:20], "little")  # the ELF header's e_machine
         self.assertEqual(self.field("Architecture"), ELF_MACHINES[machine])
 
@@ -90,6 +107,16 @@ class DebianPackage(harness.TestCase):
                              capture_output=True, text=True)
         self.assertEqual(dry.returncode, 0, dry.stdout + dry.stderr)
 
+    def test_its_version_is_the_one_its_changelog_manual_and_metainfo_name(self):
+        version = self.field("Version")
+        doc = os.path.join(self.root, "usr", "share")
+        with gzip.open(os.path.join(doc, "doc", "vermicor", "changelog.gz"), "rt") as f:
+            self.assertTrue(f.readline().startswith(f"vermicor ({version}) "))
+        with gzip.open(os.path.join(doc, "man", "man6", "vermicor.6.gz"), "rt") as f:
+            self.assertIn(f'"vermicor {version}"', f.readline())
+        with open(os.path.join(doc, "metainfo", "example.vermicor.Vermicor.metainfo.xml")) as f:
+            self.assertIn(f'<release version="{version}" date="', f.read())
+
     def test_holds_the_program_its_images_its_entry_and_its_icons(self):
         listing = subprocess.run(["dpkg-deb", "-c", self.deb], check=True, capture_output=True,
                                  text=True).stdout
@@ -105,17 +132,19 @@ class DebianPackage(harness.TestCase):
                      *(f"./usr/share/icons/hicolor/{n}x{n}/apps/vermicor.png" for n in ICON_SIZES)):
             self.assertIn(path, listing)
 
+    def test_its_program_unpacked_runs_the_demo_with_its_images(self):
+        self.assert_runs_with_its_images(os.path.join(self.root, "usr", "bin", "vermicor"))
+
     def test_lintian_reports_no_errors_and_the_desktop_entry_and_metainfo_are_valid(self):
         lint = subprocess.run(["lintian", "--fail-on", "error", self.deb], capture_output=True,
                               text=True)
         self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
-        packaging = os.path.join(os.path.dirname(__file__), "..", "..", "src", "platform", "sdl",
-                                 "packaging")
-        entry = os.path.join(packaging, "vermicor.desktop")
+        share = os.path.join(self.root, "usr", "share")
+        entry = os.path.join(share, "applications", "vermicor.desktop")
         valid = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
         self.assertEqual(valid.returncode, 0, valid.stdout + valid.stderr)
         # Warnings fail too; the metainfo must name the desktop entry the package installs.
-        metainfo = os.path.join(packaging, "vermicor.metainfo.xml")
+        metainfo = os.path.join(share, "metainfo", "example.vermicor.Vermicor.metainfo.xml")
         valid = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo],
                                capture_output=True, text=True)
         self.assertEqual(valid.returncode, 0, valid.stdout + valid.stderr)
@@ -128,5 +157,5 @@ if __name__ == "__main__":
                     "appstreamcli")
     BUILD = sys.argv.pop(1)
     SYSROOT = sys.argv.pop(1) if len(sys.argv) > 1 and os.path.isdir(sys.argv[1]) else None
-    Installed.binary = None
+    InstalledTestCase.binary = None
     unittest.main(verbosity=2)

@@ -2,7 +2,9 @@
 fullscreen, the ends, the page that forbids fullscreen, a hidden tab, a lost WebGL context, a
 phone's touch screen, and the zip's page served and opened as a file.
 
-Usage: test_page.py BUILD_FOLDER (the web build: site/ and site-without-tube/ in it)"""
+Usage: test_page.py BUILD_FOLDER VERSION (the web build: site/ and site-without-tube/ in it).
+With VERMICOR_WEB_ZIP set to the site's zip (a release's, say), that zip is the one tested
+instead of one cpack makes."""
 import os
 import shutil
 import subprocess
@@ -18,7 +20,7 @@ import harness  # noqa: E402
 from harness import Browser, Server, assert_scene  # noqa: E402
 
 CAPTION = harness.CAPTION
-BUILD = None
+BUILD = VERSION = None
 
 # The page's state as the tests read it.
 BOX = """(function() {
@@ -485,10 +487,13 @@ class SiteZip(PageTestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="vermicor-zip-")
-        subprocess.run(["cpack", "-G", "ZIP", "-B", cls.folder], cwd=BUILD, check=True,
-                       stdout=subprocess.DEVNULL)
-        (archive,) = [f for f in os.listdir(cls.folder) if f.endswith(".zip")]
-        cls.archive = os.path.join(cls.folder, archive)
+        if os.environ.get("VERMICOR_WEB_ZIP"):
+            cls.archive = os.path.abspath(os.environ["VERMICOR_WEB_ZIP"])
+        else:
+            subprocess.run(["cpack", "-G", "ZIP", "-B", cls.folder], cwd=BUILD, check=True,
+                           stdout=subprocess.DEVNULL)
+            (archive,) = [f for f in os.listdir(cls.folder) if f.endswith(".zip")]
+            cls.archive = os.path.join(cls.folder, archive)
         with zipfile.ZipFile(cls.archive) as z:
             z.extractall(os.path.join(cls.folder, "host"))
         cls.server = Server(os.path.join(cls.folder, "host"))
@@ -500,10 +505,12 @@ class SiteZip(PageTestCase):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     def test_the_zip_holds_one_page_that_runs_served_and_as_a_file(self):
-        self.assertEqual(os.path.basename(self.archive), "vermicor-1.0.0-web.zip")
+        self.assertEqual(os.path.basename(self.archive), f"vermicor-{VERSION}-web.zip")
         with zipfile.ZipFile(self.archive) as z:
             self.assertEqual(z.namelist(), ["index.html"])
         page = os.path.join(self.folder, "host", "index.html")
+        with open(page, encoding="utf-8") as f:
+            self.assertIn(f'<meta name="generator" content="Vermicor {VERSION}">', f.read())
         for where, url in (("served", self.server.url), ("file", "file://" + page)):
             with self.subTest(where):
                 self.browser.navigate(url)
@@ -517,4 +524,5 @@ class SiteZip(PageTestCase):
 
 if __name__ == "__main__":
     BUILD = sys.argv.pop(1)
+    VERSION = sys.argv.pop(1)
     unittest.main()

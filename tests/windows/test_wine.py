@@ -4,7 +4,9 @@ driven by held keys through xdotool; and what the exe carries (manifest, icon, v
 back from its resources. Boxes are answered as Windows accepts: Y or N, Return for the default
 (Escape does nothing on a Yes/No box there, though Wine takes it). Box captions are X window
 names.
-Usage: test_wine.py PATH_TO_VERMICOR_EXE PATH_TO_CONSOLE_PARENT_EXE"""
+Usage: test_wine.py PATH_TO_VERMICOR_EXE PATH_TO_CONSOLE_PARENT_EXE VERSION
+With VERMICOR_WINDOWS_ZIP and VERMICOR_WINDOWS_INSTALLER set to a zip and an installer (a
+release's, say), those are the ones the package tests run instead of ones cpack makes."""
 
 import os
 import re
@@ -24,19 +26,25 @@ import harness  # noqa: E402
 from harness import (CAPTION, DESKTOP, FULLSCREEN, DemoTestCase, Prefix, XorgServer,  # noqa: E402
                      wait_for)
 
-EXE = CONSOLE_PARENT = None
+EXE = CONSOLE_PARENT = VERSION = None
 PREFIX = None
 GUIDE = os.path.join(HERE, "..", "..", "docs", "README-windows.md")
 
 # (arguments, status, stdout as a regular expression, stderr) of command lines the program
-# answers without a window.
+# answers without a window; VERSION stands for the build's version.
 ANSWERS = (
     (["--help"], 0, r"Usage: vermicor \[--help \| --version\]\n(.*\n)*Options:\n"
      r"  --help +\S.*\n  --version +\S.*\n\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z", ""),
-    (["--version"], 0, r"vermicor 1\.0\.0\n\Z", ""),
+    (["--version"], 0, r"vermicor VERSION \(commit [0-9a-f]{40}(-dirty)?\)\n\Z", ""),
     (["--x"], 2, r"\Z", "vermicor: --x: unknown option; try --help\n"),
     (["Tube.bmp"], 2, r"\Z", "vermicor: Tube.bmp: unexpected argument; try --help\n"),
 )
+
+
+def answers():
+    """ANSWERS with the build's version in place of VERSION."""
+    return [(args, status, out.replace("VERSION", re.escape(VERSION)), err)
+            for args, status, out, err in ANSWERS]
 
 
 class WineTestCase(DemoTestCase):
@@ -178,7 +186,7 @@ class CommandLine(WineTestCase):
 
     def test_answers_through_pipes_without_a_display(self):
         env = {k: v for k, v in PREFIX.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        for args, status, out, err in ANSWERS:
+        for args, status, out, err in answers():
             with self.subTest(args=args):
                 result = subprocess.run(["wine", EXE, *args], env=env, capture_output=True,
                                         text=True, timeout=60, stdin=subprocess.DEVNULL)
@@ -195,7 +203,7 @@ class CommandLine(WineTestCase):
         return result.returncode, result.stdout.rstrip("\n") + "\n"
 
     def test_answers_reach_the_console_it_was_started_from(self):
-        for args, status, out, err in ANSWERS:
+        for args, status, out, err in answers():
             with self.subTest(args=args):
                 code, text = self.in_console(" ".join([f'"{EXE}"', *args]))
                 self.assertEqual(code, status)
@@ -259,8 +267,8 @@ class Resources(harness.TestCase):
         for size in (16, 24, 32, 48, 256):
             self.assertIn(f"--width={size} --height={size}", entries)
         version = resource(EXE, 16).decode("utf-16-le", errors="replace")
-        for key, value in (("ProductName", "Vermicor"), ("ProductVersion", "1.0.0"),
-                           ("FileVersion", "1.0.0"), ("FileDescription", "Vermicor, a real-"),
+        for key, value in (("ProductName", "Vermicor"), ("ProductVersion", VERSION),
+                           ("FileVersion", VERSION), ("FileDescription", "Vermicor, a real-"),
                            ("LegalCopyright", "The Vermicor developers")):
             self.assertRegex(version, key + r"\W+[^\x00]*" + re.escape(value), key)
 
@@ -337,16 +345,22 @@ class Package(WineTestCase):
     def test_the_zip_holds_a_demo_that_runs_from_where_it_is_unpacked(self):
         out = tempfile.mkdtemp(prefix="vermicor-zip-")
         self.addCleanup(shutil.rmtree, out)
-        generators = "ZIP;NSIS" if shutil.which("makensis") else "ZIP"
-        subprocess.run(["cpack", "-G", generators, "-B", out], cwd=os.path.dirname(EXE),
-                       check=True, capture_output=True)
-        zips = [f for f in os.listdir(out) if f.endswith("-win64.zip")]
-        self.assertEqual(len(zips), 1, os.listdir(out))
-        if "NSIS" in generators:
-            self.assertTrue(any(f.endswith("-win64.exe") for f in os.listdir(out)),
-                            "the installer")
-        shutil.unpack_archive(os.path.join(out, zips[0]), out)
-        folder = os.path.join(out, zips[0][:-len(".zip")])
+        given = os.environ.get("VERMICOR_WINDOWS_ZIP")
+        if given:
+            archive = os.path.abspath(given)
+        else:
+            generators = "ZIP;NSIS" if shutil.which("makensis") else "ZIP"
+            subprocess.run(["cpack", "-G", generators, "-B", out], cwd=os.path.dirname(EXE),
+                           check=True, capture_output=True)
+            zips = [f for f in os.listdir(out) if f.endswith("-win64.zip")]
+            self.assertEqual(len(zips), 1, os.listdir(out))
+            if "NSIS" in generators:
+                self.assertTrue(any(f.endswith("-win64.exe") for f in os.listdir(out)),
+                                "the installer")
+            archive = os.path.join(out, zips[0])
+        self.assertEqual(os.path.basename(archive), f"vermicor-{VERSION}-win64.zip")
+        shutil.unpack_archive(archive, out)
+        folder = os.path.join(out, os.path.basename(archive)[:-len(".zip")])
         for name in ("vermicor.exe", "README.md", "LICENSE", "Data/images/Tube.bmp",
                      "Data/images/background.bmp"):
             self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
@@ -392,9 +406,15 @@ class Installer(WineTestCase):
     def test_installs_runs_and_uninstalls_cleanly(self):
         out = tempfile.mkdtemp(prefix="vermicor-nsis-")
         self.addCleanup(shutil.rmtree, out)
-        subprocess.run(["cpack", "-G", "NSIS", "-B", out], cwd=os.path.dirname(EXE), check=True,
-                       capture_output=True)
-        installer = os.path.join(out, next(f for f in os.listdir(out) if f.endswith("-win64.exe")))
+        installer = os.environ.get("VERMICOR_WINDOWS_INSTALLER")
+        if installer:
+            installer = os.path.abspath(installer)
+        else:
+            subprocess.run(["cpack", "-G", "NSIS", "-B", out], cwd=os.path.dirname(EXE),
+                           check=True, capture_output=True)
+            installer = os.path.join(out, next(f for f in os.listdir(out)
+                                               if f.endswith("-win64.exe")))
+        self.assertEqual(os.path.basename(installer), f"vermicor-{VERSION}-win64.exe")
         self.assertEqual(self.wine(installer, "/S").returncode, 0)
 
         folder = os.path.join(self.wine_prefix.path, "drive_c", "Program Files", "Vermicor")
@@ -547,6 +567,7 @@ if __name__ == "__main__":
     harness.require("wine", "Xvfb", "openbox", "xdotool", "xwininfo", "import", "xmessage")
     EXE = WineTestCase.binary = os.path.abspath(sys.argv.pop(1))
     CONSOLE_PARENT = os.path.abspath(sys.argv.pop(1))
+    VERSION = sys.argv.pop(1)
     if not XorgServer.available():
         print("Xorg needs root here: the display-mode tests are skipped")
         del DisplayModes, RefusedMode, HighDpi, Focus
