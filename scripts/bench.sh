@@ -11,5 +11,5 @@ cmake --build --preset bench -j "$(nproc)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)" --target vermicor_frame_rate
 cmake --preset web >/dev/null
-cmake --build --preset web --target vermicor vermicor_yardstick vermicor_adapter_time
+cmake --build --preset web --target vermicor_site vermicor_yardstick vermicor_adapter_time
 /usr/bin/python3 bench/report.py build/bench build/windows build/web

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 if [[ "${1:-}" == "--web" ]]; then
   scripts/setup.sh --web
   cmake --preset web >/dev/null
-  cmake --build --preset web --target vermicor
+  cmake --build --preset web --target vermicor_site
   port=${VERMICOR_WEB_PORT:-8000}
   address="http://127.0.0.1:$port/"
   echo "Vermicor is at $address (Ctrl+C stops the server)"

@@ -5,13 +5,12 @@ own input events (trusted, so they count as the user's gesture for fullscreen), 
 released as a person does.
 """
 import base64
-import functools
-import http.server
 import io
 import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -21,29 +20,25 @@ from PIL import Image
 
 from .common import ProtocolClient, stop_browser, wait_for
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "scripts"))
+import serve  # noqa: E402
+
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 
 
 class Server:
-    """Serves `folder` on a free localhost port until closed."""
+    """Serves `folder` on a free localhost port until closed, as scripts/serve.py serves the
+    site (its precompressed files, its types)."""
 
     def __init__(self, folder):
-        handler = functools.partial(_QuietHandler, directory=folder)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd = serve.server(folder)
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
-
-
-class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
-
-    def log_message(self, *args):
-        pass
 
 
 # Key names as the DevTools protocol takes them: (key, code, Windows key code).
@@ -102,7 +97,9 @@ class Browser(ProtocolClient):
         self.next_id = 0
         self.events = []
         self.console = []
+        self.warnings = []  # every warning and error of the page's console
         self.call("Runtime.enable")
+        self.call("Log.enable")
         self.call("Page.enable")
 
     @staticmethod
@@ -124,11 +121,21 @@ class Browser(ProtocolClient):
     def _take(self, message):
         if message.get("method") == "Runtime.consoleAPICalled":
             args = message["params"]["args"]
-            self.console.append(" ".join(str(a.get("value", "")) for a in args))
+            text = " ".join(str(a.get("value", "")) for a in args)
+            self.console.append(text)
+            if message["params"]["type"] in ("warning", "error", "assert"):
+                self.warnings.append("console.%s: %s" % (message["params"]["type"], text))
         elif message.get("method") == "Runtime.exceptionThrown":
             details = message["params"]["exceptionDetails"]
-            self.console.append("exception: " + details.get("exception", {}).get(
-                "description", details.get("text", "")))
+            text = "exception: " + details.get("exception", {}).get(
+                "description", details.get("text", ""))
+            self.console.append(text)
+            self.warnings.append(text)
+        elif message.get("method") == "Log.entryAdded":
+            entry = message["params"]["entry"]
+            if entry["level"] in ("warning", "error"):
+                self.warnings.append("%s %s: %s %s" % (entry["source"], entry["level"],
+                                                       entry["text"], entry.get("url", "")))
         elif "method" in message:
             self.events.append(message)
 
@@ -173,6 +180,7 @@ class Browser(ProtocolClient):
 
     def navigate(self, url):
         self.console = []
+        self.warnings = []
         self.call("Page.navigate", url=url)
 
     def key(self, name, hold=0.05):
