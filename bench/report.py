@@ -78,7 +78,11 @@ def main(build, windows_build=None, web_build=None):
                                    "Linux build", "-"))
         rows.append(table.adapter_row(measure.frame_share(run.adapter_times(web_build))))
         rows.append(table.first_frame_row(statistics.median(web.first_frames(site))))
-        rows.append(table.weight_row(*measure.largest(web.weight(site))))
+        sizes = web.weight(site)
+        rows.append(table.weight_row(*measure.largest(sizes)))
+        rows.append(table.site_row(*measure.totals(sizes)))
+        for preset in ("desktop", "mobile"):
+            rows.append(table.lighthouse_row(preset, web.lighthouse(site, preset)))
 
     table.print_report(setup(), rows, measure.rss_by_mapping(demo_smaps),
                        measure.rss_by_mapping(bare_smaps),

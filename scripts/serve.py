@@ -47,14 +47,15 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
         if encoding:
             self.send_header("Content-Encoding", encoding)
         self.send_header("Content-Length", str(size))
-        self.send_header("Vary", "Accept-Encoding")
-        self.send_header("Cache-Control", "no-cache")
         self.end_headers()
         return f
 
     def end_headers(self):
-        if not any(h.startswith(b"Cache-Control") for h in getattr(self, "_headers_buffer", [])):
+        sent = b"".join(getattr(self, "_headers_buffer", []))
+        if b"\r\nCache-Control:" not in sent:
             self.send_header("Cache-Control", "no-cache")
+        if b"\r\nVary:" not in sent:
+            self.send_header("Vary", "Accept-Encoding")
         super().end_headers()
 
     def log_message(self, *args):

@@ -216,6 +216,33 @@ class Browser(ProtocolClient):
         time.sleep(hold)
         self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
+    def drag(self, start, end, touch=False, steps=5):
+        """A press at `start`, moved in `steps` to `end` and released there (CSS px), by the
+        mouse's left button or by a finger."""
+        (x0, y0), (x1, y1) = start, end
+        points = [(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps)
+                  for i in range(steps + 1)]
+        if touch:
+            self.call("Input.dispatchTouchEvent", type="touchStart",
+                      touchPoints=[{"x": x0, "y": y0}])
+            for x, y in points[1:]:
+                self.call("Input.dispatchTouchEvent", type="touchMove",
+                          touchPoints=[{"x": x, "y": y}])
+            # The finger held still before it lifts, as when a window is put down: a finger
+            # that lifts while moving flings, and the next tap only stops the fling.
+            time.sleep(0.15)
+            self.call("Input.dispatchTouchEvent", type="touchMove",
+                      touchPoints=[{"x": x1, "y": y1}])
+            self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+            return
+        self.call("Input.dispatchMouseEvent", type="mousePressed", x=x0, y=y0, button="left",
+                  buttons=1, clickCount=1)
+        for x, y in points[1:]:
+            self.call("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y, button="left",
+                      buttons=1)
+        self.call("Input.dispatchMouseEvent", type="mouseReleased", x=x1, y=y1, button="left",
+                  buttons=0, clickCount=1)
+
     def set_hidden(self, hidden):
         """Hides the page as a minimised window hides it, or shows it again."""
         window = self.call("Browser.getWindowForTarget")["windowId"]

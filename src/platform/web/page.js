@@ -184,7 +184,8 @@ var vermicorPage = {
     var from = null;
     bar.addEventListener('pointerdown', function(e) {
       if (e.button !== 0 || entry.maximized || e.target.closest('button')) return;
-      from = {x: e.clientX, y: e.clientY, left: entry.form.offsetLeft, top: entry.form.offsetTop};
+      from = {x: e.clientX, y: e.clientY, left: parseFloat(entry.form.style.left) || 0,
+              top: parseFloat(entry.form.style.top) || 0};
       bar.setPointerCapture(e.pointerId);
       e.preventDefault();
     });
@@ -221,7 +222,8 @@ var vermicorPage = {
         }
         return;
       }
-      page.place(entry, entry.form.offsetLeft, entry.form.offsetTop);
+      page.place(entry, parseFloat(entry.form.style.left) || 0,
+                 parseFloat(entry.form.style.top) || 0);
     });
   },
 
@@ -479,16 +481,26 @@ var vermicorPage = {
   },
 
   // A site served with its service worker (the page's <meta name="vermicor-version">) keeps
-  // itself for offline use; a page opened as a file has none. Registered once the page has
-  // all its files, so that a new build's worker, which takes over when it has cached the new
-  // files, never serves this page one of them.
+  // itself for offline use; a page opened as a file has none. Once the page has all its files
+  // it registers the worker, and tells every worker of a build that is installing or waiting
+  // (a new build served since this one) that it may take over: before, it might serve this
+  // page a file of its own build.
   offerOffline: function() {
     if (!('serviceWorker' in navigator) || location.protocol === 'file:' ||
         !document.querySelector('meta[name="vermicor-version"]')) {
       return;
     }
+    var tell = function(worker) {
+      if (worker) worker.postMessage('vermicor-loaded');
+    };
     vermicorPage.data.then(function() {
       return navigator.serviceWorker.register('sw.js');
+    }).then(function(registration) {
+      tell(registration.installing);
+      tell(registration.waiting);
+      registration.addEventListener('updatefound', function() {
+        tell(registration.installing);
+      });
     }).catch(function() {});
   },
 

@@ -5,8 +5,10 @@
 // its hash (a file of another build fails the check, and with it the whole install: the cache
 // before it stays). Afterwards the site comes from that cache, with or without a network. A new
 // build served is found on the next visit (the browser compares sw.js with its own copy): it is
-// taken whole into a cache of its own, and only then does it replace the old one, whose cache
-// is removed; the visit after that runs it. Nothing of one build is ever served with another's.
+// taken whole into a cache of its own, and it replaces the old one (whose cache is removed) only
+// once the page that runs meanwhile, the old build, says it has all its files (page.js's
+// offerOffline); the visit after that runs the new one. So nothing of one build is ever served
+// to a page of another.
 var VERSION = '@VERSION@';
 var FILES = '@FILES@';  // [path, integrity]; './' is the page
 var CACHE = 'vermicor-' + VERSION;
@@ -21,11 +23,14 @@ self.addEventListener('install', function(event) {
         return cache.put(file[0], reply);
       });
     }));
-  }).then(function() {
-    return self.skipWaiting();
   }).catch(function(error) {
     return caches.delete(CACHE).then(function() { throw error; });
   }));
+});
+
+// A page has all its files: this worker may take over as soon as it has cached its own.
+self.addEventListener('message', function(event) {
+  if (event.data === 'vermicor-loaded') event.waitUntil(self.skipWaiting());
 });
 
 self.addEventListener('activate', function(event) {
