@@ -101,6 +101,13 @@ class PageTestCase(unittest.TestCase):
         return shot.crop((int(k * left) + 1, int(k * top) + 1, int(k * (left + width)) - 1,
                           int(k * (top + height)) - 1))
 
+    def windowed(self):
+        """The page opened and the question answered No: the window."""
+        self.open()
+        self.box()
+        self.answer("N")
+        return self.window()
+
     def ended(self, timeout=5):
         self.browser.wait_for(ENDED, timeout, "the program to end")
         return (self.browser.evaluate("window.vermicorStatus"),
@@ -251,12 +258,8 @@ class Page(PageTestCase):
         self.browser.key("Escape")
         self.assertEqual(self.ended()[0], 0)
 
-
     def test_the_title_bar_drags_the_window_by_the_mouse_within_the_page(self):
-        self.open()
-        self.box()
-        self.answer("N")
-        self.window()
+        self.windowed()
         self.assert_title_bar_drags(touch=False)
         self.browser.key("Escape")
         self.assertEqual(self.ended()[0], 0)
@@ -264,10 +267,7 @@ class Page(PageTestCase):
     def test_two_f1s_and_a_lost_context_leave_the_console_clean(self):
         # Each window's textures were deleted through the next window's context: a WebGL
         # warning for each.
-        self.open()
-        self.box()
-        self.answer("N")
-        self.window()
+        self.windowed()
         for _ in range(2):
             self.browser.key("F1")
             self.browser.wait_for(CANVAS + "?.inScreen", 5, "fullscreen")

@@ -22,7 +22,6 @@ from PIL import Image
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
-import harness  # noqa: E402
 import test_page  # noqa: E402
 from harness import Browser, Server, assert_scene  # noqa: E402
 
@@ -152,16 +151,21 @@ class Offline(SiteTestCase):
         shutil.rmtree(self.folder)
         shutil.copytree(os.path.join(BUILD, site), self.folder)
 
-    def test_a_reload_without_the_server_runs_the_demo(self):
+    def first_visit(self):
+        """The site served, visited and run: its version, once its worker has cached it."""
         self.serve("site")
         self.server = Server(self.folder)
+        self.open()
+        version = self.browser.wait_for(VERSION)
+        self.assertEqual(self.run_scene(), [])
+        cached = self.cached()
+        self.assertEqual(list(cached), ["vermicor-" + version])
+        self.assertEqual(cached["vermicor-" + version], kept(self.folder))
+        return version
+
+    def test_a_reload_without_the_server_runs_the_demo(self):
         try:
-            self.open()
-            version = self.browser.wait_for(VERSION)
-            self.assertEqual(self.run_scene(), [])
-            cached = self.cached()
-            self.assertEqual(list(cached), ["vermicor-" + version])
-            self.assertEqual(cached["vermicor-" + version], kept(self.folder))
+            self.first_visit()
         finally:
             self.server.close()
         self.open()  # the same address, nobody there
@@ -169,13 +173,8 @@ class Offline(SiteTestCase):
         self.assertEqual(self.browser.warnings, [])
 
     def test_a_new_build_served_replaces_the_old_one_whole(self):
-        self.serve("site")
-        self.server = Server(self.folder)
         try:
-            self.open()
-            old = self.browser.wait_for(VERSION)
-            self.run_scene()
-            self.assertEqual(list(self.cached()), ["vermicor-" + old])
+            old = self.first_visit()
 
             # The build without its Tube image is another build: it says so when it runs.
             self.serve("site-without-tube")
