@@ -609,6 +609,8 @@ class SiteZip(PageTestCase):
                 self.assertEqual(self.lines(), [])
                 self.browser.key("Escape")
                 self.assertEqual(self.ended()[0], 0)
+                # Its Content-Security-Policy allows all it does.
+                self.assertEqual(self.browser.warnings, [])
 
 
 if __name__ == "__main__":

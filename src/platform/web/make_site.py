@@ -55,7 +55,8 @@ def policy(page, served):
         "script-src %s 'wasm-unsafe-eval'" % scripts.strip(),
         "style-src %s" % inline_hashes(page, "style"),
         "img-src %s" % own,
-        "connect-src %s" % own,
+        # The one-file page's program is a data: URL, which Emscripten fetches to compile.
+        "connect-src %s" % ("'self'" if served else "data:"),
         "manifest-src %s" % own,
         "worker-src %s" % own,
         "base-uri 'none'",
