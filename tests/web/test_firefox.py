@@ -1,5 +1,6 @@
 """The page in Firefox ESR under Xvfb (headless Firefox has no WebGL; under an X server it draws
-on llvmpipe), driven over WebDriver BiDi: the picture renders and the keys work.
+on llvmpipe), driven over WebDriver BiDi: the picture renders and the keys work, and once
+visited the site runs with its server gone.
 
 Usage: test_firefox.py BUILD_FOLDER (the web build: site/ in it)"""
 import os
@@ -51,6 +52,25 @@ class InFirefox(unittest.TestCase):
         ff.key("Escape")
         self.assertEqual(ff.wait_for("window.vermicorStatus !== undefined && "
                                      "String(window.vermicorStatus)"), "0")
+
+    def test_a_reload_without_the_server_runs_the_demo(self):
+        ff = self.firefox
+        ff.call("browsingContext.navigate", context=ff.context, url=self.site.url,
+                wait="complete")
+        # Once its worker has cached the site and controls the page.
+        ff.wait_for("(caches.keys().then(function(k) { window.kept = k; }), "
+                    "navigator.serviceWorker.controller !== null && "
+                    "(window.kept || []).length === 1)")
+        self.site.close()
+        ff.call("browsingContext.navigate", context=ff.context, url=self.site.url,
+                wait="complete")
+        self.assertEqual(ff.wait_for("document.querySelector('dialog[open] "
+                                     ".vermicor-box-caption')?.textContent"),
+                         "Start FullScreen?")
+        ff.key("N")
+        ff.wait_for("document.title === %r" % harness.CAPTION)
+        time.sleep(1.0)
+        assert_scene(self, self.picture())
 
 
 if __name__ == "__main__":
