@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Makes the linked page a site to serve, after each link (vermicor_site in CMakeLists.txt).
+"""Makes the linked page a site to serve, in every build (vermicor_site in CMakeLists.txt).
 
   make_site.py LINKED SITE_FOLDER DATA_FOLDER WEB_ICONS_FOLDER
-      the served site, from the linked page in LINKED (index.html, .js, .wasm): Data/ beside the page (which the page fetches while the program starts;
-      an image's bytes coded as their differences, FILE.deltaK, which the page decodes), the
-      icons and the web app manifest, sw.js (the service worker that keeps the site for offline
-      use, from sw.js in this folder), and each file but the icons also precompressed (.gz and
-      .br), for a host to serve as they are;
+      the served site, from the linked page in LINKED (index.html, .js, .wasm): Data/ beside
+      the page (which the page fetches while the program starts; an image's bytes coded as
+      their differences, FILE.deltaK, which the page decodes), the icons and the web app
+      manifest, sw.js (the service worker that keeps the site for offline use, from sw.js in
+      this folder), and each file but the icons also precompressed (.gz and .br), for a host to
+      serve as they are;
   make_site.py --self-contained LINKED PAGE_FOLDER
       the one-file page of the zip.
 
