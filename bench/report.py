@@ -72,7 +72,7 @@ def main(build, windows_build=None, web_build=None):
         yardstick = run.yardstick_slices(site, os.path.join(web_build, "site-yardstick"))
         rows.append(table.rate_row("frame rate 312x213: page / WebGL 2 yardstick (headless "
                                    "Chromium, both unthrottled)", measure.RateRatio(*yardstick),
-                                   "WebGL 2 yardstick", ">= 0.9"))
+                                   "WebGL 2 yardstick", ">= 0.95"))
         rows.append(table.rate_row("frame rate 312x213: page / Linux build (information)",
                                    measure.RateRatio(*run.page_slices(build, site)),
                                    "Linux build", "-"))
