@@ -20,7 +20,6 @@ that name and takes each file only with the hash this build gave it, so that a c
 two builds' files.
 """
 import base64
-import gzip
 import hashlib
 import html
 import io
@@ -28,6 +27,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import zlib
 
@@ -72,13 +72,12 @@ def insert_head(page, lines):
 
 
 def icon_png(path):
-    """The icon as a PNG of at most 256 colours (a palette, no dithering): a quarter of the
-    bytes of the RGBA one, which the icon's smooth shading costs, and no difference to see at
-    a launcher's size."""
+    """The icon as a PNG of 256 colours with their transparency (libimagequant's, through
+    Pillow): less than half the bytes of the RGBA one, which the icon's smooth shading costs.
+    Pillow's own quantizer bands the tile's gradient."""
     from PIL import Image
     image = Image.open(path).convert("RGBA")
-    small = image.quantize(colors=256, method=Image.Quantize.FASTOCTREE,
-                           dither=Image.Dither.NONE)
+    small = image.quantize(colors=256, method=Image.Quantize.LIBIMAGEQUANT)
     out = io.BytesIO()
     small.save(out, "PNG", optimize=True)
     return out.getvalue()
@@ -99,6 +98,14 @@ def delta_coded(data):
     return best[:2]
 
 
+def gzip_compress(path):
+    """The file as gzip's format, by zopfli: 5 % smaller than gzip -9, which every browser
+    takes as it takes any gzip stream."""
+    if not shutil.which("zopfli"):
+        sys.exit("make_site.py: zopfli is missing (Debian: zopfli)")
+    return subprocess.run(["zopfli", "-c", path], check=True, stdout=subprocess.PIPE).stdout
+
+
 def brotli_compress(data):
     try:
         import brotli
@@ -115,7 +122,7 @@ def precompress(folder):
                 continue
             data = open(path, "rb").read()
             with open(path + ".gz", "wb") as f:
-                f.write(gzip.compress(data, 9, mtime=0))
+                f.write(gzip_compress(path))
             with open(path + ".br", "wb") as f:
                 f.write(brotli_compress(data))
 
