@@ -33,16 +33,24 @@ class InFirefox(unittest.TestCase):
         return shot.crop((int(c["left"]) + 1, int(c["top"]) + 1,
                           int(c["left"] + c["cssWidth"]) - 1, int(c["top"] + c["cssHeight"]) - 1))
 
-    def test_the_picture_renders_and_the_keys_work(self):
+    def navigate(self):
+        self.firefox.call("browsingContext.navigate", context=self.firefox.context,
+                          url=self.site.url, wait="complete")
+
+    def windowed(self):
+        """The question asked and answered No: the window's first second."""
         ff = self.firefox
-        ff.call("browsingContext.navigate", context=ff.context, url=self.site.url,
-                wait="complete")
         self.assertEqual(ff.wait_for("document.querySelector('dialog[open] "
                                      ".vermicor-box-caption')?.textContent"),
                          "Start FullScreen?")
         ff.key("N")
         ff.wait_for("document.title === %r" % harness.CAPTION)
         time.sleep(1.0)
+
+    def test_the_picture_renders_and_the_keys_work(self):
+        ff = self.firefox
+        self.navigate()
+        self.windowed()
         c = ff.evaluate(CANVAS)
         self.assertEqual((c["width"], c["height"]), (312, 213))
         assert_scene(self, self.picture())
@@ -54,22 +62,14 @@ class InFirefox(unittest.TestCase):
                                      "String(window.vermicorStatus)"), "0")
 
     def test_a_reload_without_the_server_runs_the_demo(self):
-        ff = self.firefox
-        ff.call("browsingContext.navigate", context=ff.context, url=self.site.url,
-                wait="complete")
+        self.navigate()
         # Once its worker has cached the site and controls the page.
-        ff.wait_for("(caches.keys().then(function(k) { window.kept = k; }), "
-                    "navigator.serviceWorker.controller !== null && "
-                    "(window.kept || []).length === 1)")
+        self.firefox.wait_for("(caches.keys().then(function(k) { window.kept = k; }), "
+                              "navigator.serviceWorker.controller !== null && "
+                              "(window.kept || []).length === 1)")
         self.site.close()
-        ff.call("browsingContext.navigate", context=ff.context, url=self.site.url,
-                wait="complete")
-        self.assertEqual(ff.wait_for("document.querySelector('dialog[open] "
-                                     ".vermicor-box-caption')?.textContent"),
-                         "Start FullScreen?")
-        ff.key("N")
-        ff.wait_for("document.title === %r" % harness.CAPTION)
-        time.sleep(1.0)
+        self.navigate()
+        self.windowed()
         assert_scene(self, self.picture())
 
 
