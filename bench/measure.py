@@ -130,8 +130,20 @@ def own_heap_kib(peaks):
 
 
 def largest(sizes):
-    """Of (name, bytes, gzipped bytes) a file: the largest file as it is and the largest
+    """Of (name, bytes, gzipped bytes, ...) a file: the largest file as it is and the largest
     gzipped, as (name, bytes) each."""
-    name, size, _ = max(sizes, key=lambda s: s[1])
-    gz_name, _, gz = max(sizes, key=lambda s: s[2])
+    name, size = max(sizes, key=lambda s: s[1])[:2]
+    gz_name, _, gz = max(sizes, key=lambda s: s[2])[:3]
     return (name, size), (gz_name, gz)
+
+
+def totals(sizes):
+    """Of (name, bytes, gzipped bytes, brotli bytes) a file: the three sums."""
+    return tuple(sum(s[i] for s in sizes) for i in (1, 2, 3))
+
+
+def scores(runs):
+    """Of Lighthouse's runs (scores by category, console lines): each category's lowest score,
+    and every console line of any run."""
+    lowest = {c: min(r[0][c] for r in runs) for c in runs[0][0]}
+    return lowest, sorted({line for r in runs for line in r[1]})

@@ -72,13 +72,17 @@ def main(build, windows_build=None, web_build=None):
         yardstick = run.yardstick_slices(site, os.path.join(web_build, "site-yardstick"))
         rows.append(table.rate_row("frame rate 312x213: page / WebGL 2 yardstick (headless "
                                    "Chromium, both unthrottled)", measure.RateRatio(*yardstick),
-                                   "WebGL 2 yardstick", ">= 0.9"))
+                                   "WebGL 2 yardstick", ">= 0.95"))
         rows.append(table.rate_row("frame rate 312x213: page / Linux build (information)",
                                    measure.RateRatio(*run.page_slices(build, site)),
                                    "Linux build", "-"))
         rows.append(table.adapter_row(measure.frame_share(run.adapter_times(web_build))))
         rows.append(table.first_frame_row(statistics.median(web.first_frames(site))))
-        rows.append(table.weight_row(*measure.largest(web.weight(site))))
+        sizes = web.weight(site)
+        rows.append(table.weight_row(*measure.largest(sizes)))
+        rows.append(table.site_row(*measure.totals(sizes)))
+        for preset in ("desktop", "mobile"):
+            rows.append(table.lighthouse_row(preset, web.lighthouse(site, preset)))
 
     table.print_report(setup(), rows, measure.rss_by_mapping(demo_smaps),
                        measure.rss_by_mapping(bare_smaps),

@@ -71,6 +71,22 @@ def weight_row(largest, largest_gzipped):
             "<= 800 KB; <= 200 KB")
 
 
+def site_row(raw, gz, br):
+    return ("page: the whole site, as it is / gzipped / brotli",
+            f"{raw / 1000:.0f} KB / {gz / 1000:.0f} KB / {br / 1000:.0f} KB", "-", "-", "-",
+            "<= 200 KB gzipped")
+
+
+def lighthouse_row(preset, runs):
+    """`runs` as web.lighthouse gives them."""
+    lowest, console = measure.scores(runs)
+    each = "; ".join(" / ".join(f"{r[0][c]:.2f}" for c in lowest) for r in runs)
+    said = f", console: {' | '.join(console)}" if console else ", console clean"
+    return (f"page: Lighthouse {preset} (performance / accessibility / best practices / SEO, "
+            f"{len(runs)} runs)", each + said, "-", f"{min(lowest.values()):.2f}", "-",
+            ">= 0.95 each")
+
+
 def print_report(setup, rows, demo_maps, bare_maps, own_heap):
     """`setup`: the line on how the runs were set up; `demo_maps` and `bare_maps`: resident KiB
     by group of mappings; `own_heap`: KiB, or None where it was not measured."""

@@ -6,5 +6,6 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from harness import CAPTION, Browser, Demo, Prefix, Server, XServer  # noqa: E402
+from harness.browser import CHROMIUM  # noqa: E402
 
-__all__ = ["CAPTION", "Browser", "Demo", "Prefix", "Server", "XServer"]
+__all__ = ["CAPTION", "CHROMIUM", "Browser", "Demo", "Prefix", "Server", "XServer"]

@@ -1,12 +1,17 @@
 """Runs the browser build for the report: the page's frame loop unthrottled in headless Chromium,
 in slices as the Linux build's in the same 312 x 213 window, and the WebGL 2 yardstick's
-(bench/page/yardstick.cpp) likewise; the time from navigation to the first frame, and the sizes
-of the site's files."""
+(bench/page/yardstick.cpp) likewise; the time from navigation to the first frame, the sizes
+of the site's files, and Lighthouse's scores."""
 import gzip
+import json
 import os
+import subprocess
+import tempfile
 import time
 
-from tests_harness import Browser, Server
+import brotli
+
+from tests_harness import CHROMIUM, Browser, Server
 
 # Before the page's scripts: when the start-up box opens, when it is answered, and when the
 # page first waits for a frame after drawing one.
@@ -84,13 +89,63 @@ RESUME = """
 
 
 def weight(site):
-    """Each file of the site as (name, bytes, gzipped bytes)."""
+    """Each file of the site as (name, bytes, gzipped bytes, brotli bytes): as a host sends it
+    that serves the site's precompressed copies, and an icon (compressed already) as it is."""
     sizes = []
-    for name in sorted(os.listdir(site)):
-        with open(os.path.join(site, name), "rb") as f:
-            data = f.read()
-        sizes.append((name, len(data), len(gzip.compress(data, 9))))
+    for root, _, names in sorted(os.walk(site)):
+        for name in sorted(names):
+            if name.endswith((".gz", ".br")):
+                continue
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                data = f.read()
+            packed = []
+            for suffix, compress in ((".gz", lambda d: gzip.compress(d, 9)),
+                                     (".br", brotli.compress)):
+                if os.path.exists(path + suffix):
+                    packed.append(os.path.getsize(path + suffix))
+                elif name.endswith(".png"):
+                    packed.append(len(data))
+                else:
+                    packed.append(len(compress(data)))
+            sizes.append((os.path.relpath(path, site), len(data), *packed))
     return sizes
+
+
+# Lighthouse 12.8 from npm (scripts/bench.sh installs it into build/lighthouse), on Debian's
+# Chromium with SwiftShader's WebGL, as the tests run it.
+LIGHTHOUSE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build",
+                          "lighthouse", "node_modules", ".bin", "lighthouse")
+CATEGORIES = ("performance", "accessibility", "best-practices", "seo")
+
+
+def lighthouse(site, preset, runs=2):
+    """Lighthouse's four scores of the site served as scripts/serve.py serves it, under its
+    `preset` ("desktop", or "mobile": a phone on a slow network and CPU, simulated), in each of
+    `runs` runs; with the console's errors and warnings that it saw."""
+    server = Server(site)
+    flags = "--headless=new --use-angle=swiftshader --enable-unsafe-swiftshader"
+    if os.geteuid() == 0:
+        flags += " --no-sandbox"
+    results = []
+    try:
+        for _ in range(runs):
+            with tempfile.TemporaryDirectory(prefix="vermicor-lighthouse-") as folder:
+                report = os.path.join(folder, "report.json")
+                command = [LIGHTHOUSE, server.url, "--quiet", "--output=json",
+                           "--output-path=" + report, "--chrome-flags=" + flags]
+                if preset == "desktop":
+                    command.append("--preset=desktop")
+                subprocess.run(command, check=True, env={**os.environ, "CHROME_PATH": CHROMIUM},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                with open(report) as f:
+                    data = json.load(f)
+            console = data["audits"]["errors-in-console"].get("details", {}).get("items", [])
+            results.append(({c: data["categories"][c]["score"] for c in CATEGORIES},
+                            [item.get("description", "") for item in console]))
+    finally:
+        server.close()
+    return results
 
 
 def first_frames(site, runs=5):

@@ -5,9 +5,10 @@ set(VERMICOR_ICON_SIZES 16 32 48 64 128 256)
 
 # vermicor_images([ICONS] [ICO]): the target `vermicor_images`; ICONS adds the PNG icon sizes
 # in icons/ and the same sizes as a C++ source, window_icon.cpp (VERMICOR_WINDOW_ICON_SOURCE in
-# the caller's scope), for the windows' icon; ICO the Windows icon vermicor.ico.
+# the caller's scope), for the windows' icon; ICO the Windows icon vermicor.ico; WEB_ICONS the
+# page's icons in web-icons/.
 function(vermicor_images)
-  cmake_parse_arguments(ARG "ICONS;ICO" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "ICONS;ICO;WEB_ICONS" "" "" ${ARGN})
   set(images ${CMAKE_BINARY_DIR}/Data/images)
   if(CMAKE_CROSSCOMPILING)
     set(tool ${CMAKE_BINARY_DIR}/host/make_images)
@@ -39,9 +40,16 @@ function(vermicor_images)
     list(APPEND icon_arguments --ico ${CMAKE_BINARY_DIR}/vermicor.ico)
     list(APPEND outputs ${CMAKE_BINARY_DIR}/vermicor.ico)
   endif()
+  if(ARG_WEB_ICONS)
+    set(web ${CMAKE_BINARY_DIR}/web-icons)
+    list(APPEND icon_arguments --web-icons ${web})
+    list(APPEND outputs ${web}/vermicor-32.png ${web}/vermicor-192.png ${web}/vermicor-512.png
+         ${web}/vermicor-maskable-512.png)
+  endif()
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${images} ${CMAKE_BINARY_DIR}/icons
+            ${CMAKE_BINARY_DIR}/web-icons
     COMMAND ${tool} ${images} ${icon_arguments}
     DEPENDS ${tool_dependency}
     COMMENT "Generating the demo's images")

@@ -5,13 +5,12 @@ own input events (trusted, so they count as the user's gesture for fullscreen), 
 released as a person does.
 """
 import base64
-import functools
-import http.server
 import io
 import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -21,29 +20,25 @@ from PIL import Image
 
 from .common import ProtocolClient, stop_browser, wait_for
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "scripts"))
+import serve  # noqa: E402
+
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 
 
 class Server:
-    """Serves `folder` on a free localhost port until closed."""
+    """Serves `folder` on a free localhost port until closed, as scripts/serve.py serves the
+    site (its precompressed files, its types)."""
 
     def __init__(self, folder):
-        handler = functools.partial(_QuietHandler, directory=folder)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd = serve.server(folder)
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
-
-
-class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
-
-    def log_message(self, *args):
-        pass
 
 
 # Key names as the DevTools protocol takes them: (key, code, Windows key code).
@@ -102,7 +97,9 @@ class Browser(ProtocolClient):
         self.next_id = 0
         self.events = []
         self.console = []
+        self.warnings = []  # every warning and error of the page's console
         self.call("Runtime.enable")
+        self.call("Log.enable")
         self.call("Page.enable")
 
     @staticmethod
@@ -124,11 +121,21 @@ class Browser(ProtocolClient):
     def _take(self, message):
         if message.get("method") == "Runtime.consoleAPICalled":
             args = message["params"]["args"]
-            self.console.append(" ".join(str(a.get("value", "")) for a in args))
+            text = " ".join(str(a.get("value", "")) for a in args)
+            self.console.append(text)
+            if message["params"]["type"] in ("warning", "error", "assert"):
+                self.warnings.append("console.%s: %s" % (message["params"]["type"], text))
         elif message.get("method") == "Runtime.exceptionThrown":
             details = message["params"]["exceptionDetails"]
-            self.console.append("exception: " + details.get("exception", {}).get(
-                "description", details.get("text", "")))
+            text = "exception: " + details.get("exception", {}).get(
+                "description", details.get("text", ""))
+            self.console.append(text)
+            self.warnings.append(text)
+        elif message.get("method") == "Log.entryAdded":
+            entry = message["params"]["entry"]
+            if entry["level"] in ("warning", "error"):
+                self.warnings.append("%s %s: %s %s" % (entry["source"], entry["level"],
+                                                       entry["text"], entry.get("url", "")))
         elif "method" in message:
             self.events.append(message)
 
@@ -173,6 +180,7 @@ class Browser(ProtocolClient):
 
     def navigate(self, url):
         self.console = []
+        self.warnings = []
         self.call("Page.navigate", url=url)
 
     def key(self, name, hold=0.05):
@@ -207,6 +215,33 @@ class Browser(ProtocolClient):
         self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
         time.sleep(hold)
         self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def drag(self, start, end, touch=False, steps=5):
+        """A press at `start`, moved in `steps` to `end` and released there (CSS px), by the
+        mouse's left button or by a finger."""
+        (x0, y0), (x1, y1) = start, end
+        points = [(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps)
+                  for i in range(steps + 1)]
+        if touch:
+            self.call("Input.dispatchTouchEvent", type="touchStart",
+                      touchPoints=[{"x": x0, "y": y0}])
+            for x, y in points[1:]:
+                self.call("Input.dispatchTouchEvent", type="touchMove",
+                          touchPoints=[{"x": x, "y": y}])
+            # The finger held still before it lifts, as when a window is put down: a finger
+            # that lifts while moving flings, and the next tap only stops the fling.
+            time.sleep(0.15)
+            self.call("Input.dispatchTouchEvent", type="touchMove",
+                      touchPoints=[{"x": x1, "y": y1}])
+            self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+            return
+        self.call("Input.dispatchMouseEvent", type="mousePressed", x=x0, y=y0, button="left",
+                  buttons=1, clickCount=1)
+        for x, y in points[1:]:
+            self.call("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y, button="left",
+                      buttons=1)
+        self.call("Input.dispatchMouseEvent", type="mouseReleased", x=x1, y=y1, button="left",
+                  buttons=0, clickCount=1)
 
     def set_hidden(self, hidden):
         """Hides the page as a minimised window hides it, or shows it again."""

@@ -901,6 +901,33 @@ TEST_F(Gl11, KeepsTheStateOfEachContext) {
     gl11_recorder_close(second);
 }
 
+// A texture deleted in a context that did not make it is no texture there: nothing reaches
+// WebGL, which would warn of an object of another context (the textures of the window before
+// F1's, unloaded when the next window loads them again). The context's own still go.
+TEST_F(Gl11, DeletesOnlyTheCurrentContextsOwnTextures) {
+    GLuint earlier = 0;
+    glGenTextures(1, &earlier);
+    const int second = gl11_recorder_open("{}");
+    platform::web::glMakeCurrent(second);
+    GLuint own = 0;
+    glGenTextures(1, &own);
+    take();
+    const GLuint both[] = {earlier, own};
+    glDeleteTextures(2, both);
+    const std::vector<Call> deleted = named(take(), "deleteTexture");
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(glGetError(), GL_NO_ERROR);
+    glDeleteTextures(1, &own);  // deleted already: nothing more
+    EXPECT_TRUE(named(take(), "deleteTexture").empty());
+
+    gl11_recorder_use(handle_);
+    platform::web::glMakeCurrent(handle_);
+    glDeleteTextures(1, &earlier);
+    EXPECT_EQ(named(take(), "deleteTexture").size(), 1u);
+    platform::web::glForget(second);
+    gl11_recorder_close(second);
+}
+
 // The state and textures a scene sets up, as the program's set-up does: values off WebGL's
 // defaults, three textures of one BGR image (nearest, linear, mipmapped) at an unpack alignment
 // of 1, and the line mode.

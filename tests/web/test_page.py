@@ -49,6 +49,12 @@ BOXES = """(function(selector) {
     return [e.textContent.trim(), r.left, r.top, r.width, r.height];
   });
 })(%r)"""
+# The form's box and the view's size, in CSS px: [left, top, width, height, view width, view
+# height].
+FORM_IN_VIEW = """(function() {
+  var r = document.querySelector('.vermicor-form:not([hidden])').getBoundingClientRect();
+  return [r.left, r.top, r.width, r.height, window.innerWidth, window.innerHeight];
+})()"""
 # The canvas of the form in front, as a script takes it.
 FRONT_CANVAS = ("(document.querySelector('#vermicor-screen canvas') || "
                 "document.querySelector('.vermicor-form:not([hidden]) canvas'))")
@@ -97,6 +103,13 @@ class PageTestCase(harness.TestCase):
         return shot.crop((int(k * left) + 1, int(k * top) + 1, int(k * (left + width)) - 1,
                           int(k * (top + height)) - 1))
 
+    def windowed(self):
+        """The page opened and the question answered No: the window."""
+        self.open()
+        self.box()
+        self.answer("N")
+        return self.window()
+
     def ended(self, timeout=5):
         self.browser.wait_for(ENDED, timeout, "the program to end")
         return (self.browser.evaluate("window.vermicorStatus"),
@@ -112,6 +125,33 @@ class PageTestCase(harness.TestCase):
 
     def frames(self):
         return self.browser.evaluate("vermicorPage.frames")
+
+    def form(self):
+        """The form's box (left, top, width, height), asserted to be wholly in view."""
+        left, top, width, height, view_width, view_height = self.browser.evaluate(FORM_IN_VIEW)
+        self.assertTrue(0 <= left and left + width <= view_width and 0 <= top and
+                        top + height <= view_height,
+                        "the form at %s in a view of %s" % ((left, top, width, height),
+                                                            (view_width, view_height)))
+        return left, top, width, height
+
+    def assert_title_bar_drags(self, touch):
+        """The title bar moves the form as far as it is dragged, and never out of view: to the
+        desk's corners, and by the mouse beyond them."""
+        left, top, width, height = self.form()
+        desk = self.browser.evaluate("[document.getElementById('vermicor-desk').clientWidth, "
+                                     "document.getElementById('vermicor-desk').clientHeight]")
+        far = 3000 if not touch else 0
+        grip = (width / 3, 10)  # from the form's top left
+        self.browser.drag((left + grip[0], top + grip[1]), (-far, -far), touch)
+        self.assertEqual(self.form()[:2], (0, 0))
+        self.browser.drag(grip, (grip[0] + 20, grip[1] + 12), touch)
+        self.assertEqual(self.form()[:2], (20, 12))
+        self.browser.drag((20 + grip[0], 12 + grip[1]), (desk[0] - 1 + far, 1 - far), touch)
+        self.assertEqual(self.form()[:2], (desk[0] - width, 0))
+        self.browser.drag((desk[0] - width + grip[0], grip[1]), (1 - far, desk[1] - 1 + far),
+                          touch)
+        self.assertEqual(self.form()[:2], (0, desk[1] - height))
 
     def assert_moving_scene(self):
         first = self.picture()
@@ -220,6 +260,35 @@ class Page(PageTestCase):
         self.browser.key("Escape")
         self.assertEqual(self.ended()[0], 0)
 
+    def test_the_title_bar_drags_the_window_by_the_mouse_within_the_page(self):
+        self.windowed()
+        self.assert_title_bar_drags(touch=False)
+        self.browser.key("Escape")
+        self.assertEqual(self.ended()[0], 0)
+
+    def test_two_f1s_and_a_lost_context_leave_the_console_clean(self):
+        # Each window's textures were deleted through the next window's context: a WebGL
+        # warning for each.
+        self.windowed()
+        for _ in range(2):
+            self.browser.key("F1")
+            self.browser.wait_for(CANVAS + "?.inScreen", 5, "fullscreen")
+            time.sleep(0.2)
+            self.browser.key("F1")
+            self.window()
+        self.browser.evaluate("window.lose = %s.getContext('webgl2')"
+                              ".getExtension('WEBGL_lose_context'); lose.loseContext(); 0"
+                              % FRONT_CANVAS)
+        self.browser.wait_for("!document.getElementById('vermicor-notice').hidden", 5)
+        self.browser.evaluate("lose.restoreContext(); 0")
+        self.browser.wait_for("document.getElementById('vermicor-notice').hidden", 2)
+        self.assert_moving_scene()
+        self.browser.key("Escape")
+        self.assertEqual(self.ended()[0], 0)
+        self.browser.pump(0.3)
+        # What the test's own loss makes WebGL say is left out.
+        said = [w for w in self.browser.warnings if "loseContext" not in w]
+        self.assertEqual(said, [])
 
     def test_a_fine_pointer_gets_no_touch_keys_and_the_desktops_sizes(self):
         self.open()
@@ -361,6 +430,33 @@ class Phone(PageTestCase):
         self.assertEqual(self.ended(), (0, False, "Vermicor has ended (status 0)"))
         self.assertEqual(self.boxes("#vermicor-keys"), [], "no keys once it has ended")
         self.assertEqual(self.lines(), [])
+
+    def turn(self, width, height, angle):
+        self.browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                          deviceScaleFactor=3, mobile=True, screenOrientation={
+                              "type": "portraitPrimary" if angle == 0 else "landscapePrimary",
+                              "angle": angle})
+        self.browser.wait_for("window.innerWidth === %d" % width, 5, "the turn")
+        self.browser.pump(0.2)
+
+    def test_turned_the_window_stays_in_view_and_a_finger_drags_it(self):
+        self.open()
+        self.box()
+        self.tap("dialog[open] button", "No")
+        self.window()
+        self.form()
+        try:
+            # Centred in portrait, its bottom was below a landscape screen's.
+            self.turn(844, 390, 90)
+            self.form()
+            assert_scene(self, self.picture())
+            self.assert_title_bar_drags(touch=True)
+            self.turn(390, 844, 0)
+            self.form()
+        finally:
+            self.turn(390, 844, 0)
+        self.tap("#vermicor-keys button", "Esc")
+        self.assertEqual(self.ended()[0], 0)
 
 
 class HighDpi(PageTestCase):
@@ -520,6 +616,8 @@ class SiteZip(PageTestCase):
                 self.assertEqual(self.lines(), [])
                 self.browser.key("Escape")
                 self.assertEqual(self.ended()[0], 0)
+                # Its Content-Security-Policy allows all it does.
+                self.assertEqual(self.browser.warnings, [])
 
 
 if __name__ == "__main__":

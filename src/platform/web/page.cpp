@@ -3,8 +3,15 @@
 
 #include <emscripten.h>
 
+#include "platform/toolkit.h"
+
 // clang-format off
-EM_JS(void, vermicor_start, (), { vermicorPage.start(); });
+EM_JS(void, vermicor_start, (int keyDown, int keyUp, int close, int resize, int delivered,
+                             int ok, int yes, int no), {
+    vermicorPage.start({keyDown: keyDown, keyUp: keyUp, close: close, resize: resize,
+                        delivered: delivered},
+                       {ok: ok, yes: yes, no: no});
+});
 EM_JS(void, vermicor_create_form, (int id, const char* caption, int w, int h), {
     vermicorPage.createForm(id, UTF8ToString(caption), w, h);
 });
@@ -32,18 +39,12 @@ EM_ASYNC_JS(int, vermicor_enter_fullscreen, (int w, int h), {
     return (await vermicorPage.enterFullscreen(w, h)) ? 1 : 0;
 });
 EM_ASYNC_JS(void, vermicor_leave_fullscreen, (), { await vermicorPage.leaveFullscreen(); });
-EM_JS(int, vermicor_switched, (int* size), {
-    var s = vermicorPage.switched;
-    if (s === null) return 0;
-    HEAP32[size >> 2] = s[0];
-    HEAP32[(size >> 2) + 1] = s[1];
-    return 1;
-});
 EM_JS(void, vermicor_set_cursor, (int visible), { vermicorPage.setCursor(visible !== 0); });
 EM_ASYNC_JS(int, vermicor_box, (const char* caption, const char* text, int yesNo, int icon), {
     return await vermicorPage.box(UTF8ToString(caption), UTF8ToString(text), yesNo !== 0, icon);
 });
 EM_ASYNC_JS(void, vermicor_frame, (), { await vermicorPage.frame(); });
+EM_ASYNC_JS(void, vermicor_data_ready, (), { await vermicorPage.dataReady(); });
 EM_JS(int, vermicor_context_restored, (int id), {
     return vermicorPage.contextRestored(id) ? 1 : 0;
 });
@@ -56,7 +57,8 @@ EM_ASYNC_JS(void, vermicor_end, (int status), {
 namespace platform::web::page {
 
 void start() {
-    vermicor_start();
+    vermicor_start(Event::keyDown, Event::keyUp, Event::close, Event::resize, Event::delivered,
+                   IDOK, IDYES, IDNO);
 }
 void createForm(std::int32_t id, const std::string& caption, int width, int height) {
     vermicor_create_form(id, caption.c_str(), width, height);
@@ -103,13 +105,6 @@ bool enterFullscreen(int width, int height) {
 void leaveFullscreen() {
     vermicor_leave_fullscreen();
 }
-bool switched(int& width, int& height) {
-    int size[2] = {0, 0};
-    if (vermicor_switched(size) == 0) return false;
-    width = size[0];
-    height = size[1];
-    return true;
-}
 void setCursor(bool visible) {
     vermicor_set_cursor(visible ? 1 : 0);
 }
@@ -121,6 +116,9 @@ void frame() {
 }
 bool contextRestored(std::int32_t id) {
     return vermicor_context_restored(id) != 0;
+}
+void dataReady() {
+    vermicor_data_ready();
 }
 double now() {
     return emscripten_get_now();

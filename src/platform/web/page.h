@@ -8,6 +8,8 @@
 
 namespace platform::web::page {
 
+// The page takes its events' kinds (Event::Kind) and its dialogs' answers (IDOK, IDYES, IDNO)
+// from here: these are the one table both sides use.
 void start();
 void createForm(std::int32_t id, const std::string& caption, int width, int height);
 void showForm(std::int32_t id);
@@ -39,8 +41,6 @@ Mode desktop();
 bool enterFullscreen(int width, int height);
 // Waiting: the page back to its window.
 void leaveFullscreen();
-// The display mode while the page is fullscreen; false when it is not.
-bool switched(int& width, int& height);
 void setCursor(bool visible);
 // Waiting: the answer of a modal dialog.
 int box(const std::string& caption, const std::string& text, bool yesNo, int icon);
@@ -51,6 +51,9 @@ void frame();
 // last asking.
 bool contextRestored(std::int32_t id);
 double now();
+// Waiting: until the program's images, which the page fetches while the program starts, have
+// come (or failed to: then they are missing).
+void dataReady();
 // Waiting forever, once the page has said the program ended with `status`.
 [[noreturn]] void end(int status);
 

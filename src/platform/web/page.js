@@ -9,8 +9,19 @@
 // waits until the tab is shown, or the context given back, and the animation goes on from the
 // program's clock; an event (Escape, the close button) lets the program take it meanwhile. On a
 // touch screen the page offers the program's keys as buttons.
+//
+// A form's title bar drags it, by mouse or finger, and no form leaves the page's view: when the
+// page is resized or a phone turned, a form that would be cut off is moved back in.
+//
+// The program starts before its images have come: the page fetches them meanwhile (the files
+// its <meta name="vermicor-data"> names, into Data/), so the question is asked as soon as the
+// program runs, and the program waits for them only where it opens them (dataReady). A site
+// with a service worker (sw.js beside the page) is registered with it, which keeps the site for
+// offline use.
 var vermicorPage = {
-  events: [],  // [kind, form, key code, modifiers, code]: page.h's kinds
+  events: [],  // [kind, form, key code, modifiers, code]
+  kinds: null,  // the events' kinds, and the dialogs' answers, as the program gave them (start)
+  answers: null,
   forms: {},
   switched: null,  // the display mode [width, height] while the page is fullscreen
   cursorHidden: false,
@@ -26,7 +37,9 @@ var vermicorPage = {
   // A key pressed and released as the program takes a key press: the release at a later event
   // delivery than the press, as a person's comes.
   pressKey: function(keyCode, code) {
-    vermicorPage.queue([1, 0, keyCode, 0, code], [5, 0, 0, 0, ''], [2, 0, keyCode, 0, code]);
+    var kinds = vermicorPage.kinds;
+    vermicorPage.queue([kinds.keyDown, 0, keyCode, 0, code], [kinds.delivered, 0, 0, 0, ''],
+                       [kinds.keyUp, 0, keyCode, 0, code]);
   },
 
   // Events for the program's next delivery; a frame that waits to be drawn lets it take them.
@@ -62,12 +75,17 @@ var vermicorPage = {
     if (page.settle) page.settle();
   },
 
-  start: function() {
+  start: function(kinds, answers) {
     var page = vermicorPage;
+    page.kinds = kinds;
+    page.answers = answers;
+    page.fetchData();
+    page.offerOffline();
     page.onKey = function(e) {
       if (page.boxOpen || page.ended) return;
       var mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
-      page.queue([e.type === 'keydown' ? 1 : 2, 0, e.keyCode, mods, e.code]);
+      page.queue([e.type === 'keydown' ? kinds.keyDown : kinds.keyUp, 0, e.keyCode, mods,
+                  e.code]);
       // F1 would open the browser's help.
       if (e.code === 'F1' || e.keyCode === 112) e.preventDefault();
     };
@@ -84,6 +102,7 @@ var vermicorPage = {
     window.addEventListener('keyup', page.onKey, true);
     document.addEventListener('fullscreenchange', page.onFullscreen);
     document.addEventListener('visibilitychange', page.wake);
+    window.addEventListener('resize', page.keepFormsInView);
     // The touch keys (shown on a coarse pointer only, by the page's style) press the program's
     // keys when tapped: on the tap's end, which is when the browser counts it as the user's
     // gesture, so that F1 may go fullscreen.
@@ -109,7 +128,9 @@ var vermicorPage = {
     close.className = 'vermicor-close';
     close.title = 'Close';
     close.textContent = '\u00d7';
-    close.addEventListener('click', function() { page.queue([3, id, 0, 0, '']); });
+    close.addEventListener('click', function() {
+      page.queue([page.kinds.close, id, 0, 0, '']);
+    });
     bar.appendChild(text);
     bar.appendChild(close);
     var client = document.createElement('div');
@@ -150,10 +171,77 @@ var vermicorPage = {
       if (w === canvas.width && h === canvas.height) return;
       canvas.width = w;
       canvas.height = h;
-      page.queue([4, id, 0, 0, '']);
+      page.queue([page.kinds.resize, id, 0, 0, '']);
     });
     entry.observer.observe(client);
+    page.dragByTitleBar(entry, bar);
     page.forms[id] = entry;
+  },
+
+  // The title bar moves its form as the pointer (a mouse, a finger) drags it, within the page's
+  // view; the close button stays a button.
+  dragByTitleBar: function(entry, bar) {
+    var from = null;
+    bar.addEventListener('pointerdown', function(e) {
+      if (e.button !== 0 || entry.maximized || e.target.closest('button')) return;
+      from = {x: e.clientX, y: e.clientY, left: parseFloat(entry.form.style.left) || 0,
+              top: parseFloat(entry.form.style.top) || 0};
+      bar.setPointerCapture(e.pointerId);
+      e.preventDefault();
+    });
+    bar.addEventListener('pointermove', function(e) {
+      if (from === null) return;
+      vermicorPage.place(entry, from.left + e.clientX - from.x, from.top + e.clientY - from.y);
+    });
+    var drop = function() { from = null; };
+    bar.addEventListener('pointerup', drop);
+    bar.addEventListener('pointercancel', drop);
+  },
+
+  // The form at (left, top) CSS px in the desk, moved in as far as needed to be seen whole (or
+  // from its top left corner, when it is larger than the desk).
+  place: function(entry, left, top) {
+    var desk = vermicorPage.desk();
+    var form = entry.form;
+    left = Math.max(0, Math.min(left, desk.clientWidth - form.offsetWidth));
+    top = Math.max(0, Math.min(top, desk.clientHeight - form.offsetHeight));
+    form.style.left = left + 'px';
+    form.style.top = top + 'px';
+  },
+
+  // The page resized, or a phone turned: every form in view again, a maximized one the page's
+  // size again.
+  keepFormsInView: function() {
+    var page = vermicorPage;
+    Object.keys(page.forms).forEach(function(id) {
+      var entry = page.forms[id];
+      if (!entry.shown || entry.form.hidden) return;
+      if (entry.maximized) {
+        if (page.switched === null && page.fitToDesk(entry)) {
+          page.queue([page.kinds.resize, Number(id), 0, 0, '']);
+        }
+        return;
+      }
+      page.place(entry, parseFloat(entry.form.style.left) || 0,
+                 parseFloat(entry.form.style.top) || 0);
+    });
+  },
+
+  // A form maximized on the desktop takes the desk below its title bar (22 px high with a fine
+  // pointer, taller for a finger); whether its size changed.
+  fitToDesk: function(entry) {
+    var page = vermicorPage;
+    var desk = page.desk();
+    var canvas = entry.canvas;
+    var bar = entry.form.firstChild.offsetHeight + 2;
+    var width = Math.max(1, Math.round(desk.clientWidth * page.dpr()));
+    var height = Math.max(1, Math.round((desk.clientHeight - bar) * page.dpr()));
+    entry.client.style.width = (width / page.dpr()) + 'px';
+    entry.client.style.height = (height / page.dpr()) + 'px';
+    if (width === canvas.width && height === canvas.height) return false;
+    canvas.width = width;
+    canvas.height = height;
+    return true;
   },
 
   showForm: function(id) {
@@ -167,10 +255,8 @@ var vermicorPage = {
       // Centred the first time, as a window on the desktop.
       entry.placed = true;
       var desk = vermicorPage.desk();
-      var left = Math.max(0, (desk.clientWidth - entry.form.offsetWidth) / 2);
-      var top = Math.max(0, (desk.clientHeight - entry.form.offsetHeight) / 2);
-      entry.form.style.left = left + 'px';
-      entry.form.style.top = top + 'px';
+      vermicorPage.place(entry, (desk.clientWidth - entry.form.offsetWidth) / 2,
+                         (desk.clientHeight - entry.form.offsetHeight) / 2);
     }
   },
 
@@ -189,13 +275,7 @@ var vermicorPage = {
       canvas.height = page.switched[1];
     } else {
       entry.form.classList.add('vermicor-maximized');
-      var desk = page.desk();
-      // Below the title bar (22 px high with a fine pointer, taller for a finger).
-      var bar = entry.form.firstChild.offsetHeight + 2;
-      canvas.width = Math.max(1, Math.round(desk.clientWidth * page.dpr()));
-      canvas.height = Math.max(1, Math.round((desk.clientHeight - bar) * page.dpr()));
-      entry.client.style.width = (canvas.width / page.dpr()) + 'px';
-      entry.client.style.height = (canvas.height / page.dpr()) + 'px';
+      page.fitToDesk(entry);
     }
   },
 
@@ -287,8 +367,9 @@ var vermicorPage = {
       body.textContent = text.replace(/\r\n?/g, '\n');
       var buttons = document.createElement('div');
       buttons.className = 'vermicor-box-buttons';
-      var answers = yesNo ? [['Yes', 6], ['No', 7]] : [['OK', 1]];
-      var escape = yesNo ? 7 : 1;
+      var id = page.answers;
+      var answers = yesNo ? [['Yes', id.yes], ['No', id.no]] : [['OK', id.ok]];
+      var escape = yesNo ? id.no : id.ok;
       var done = false;
       var finish = function(answer) {
         if (done) return;
@@ -309,8 +390,8 @@ var vermicorPage = {
         var answer = 0;
         if (e.key === 'Enter') answer = answers[0][1];
         else if (e.key === 'Escape') answer = escape;
-        else if (yesNo && (e.key === 'y' || e.key === 'Y')) answer = 6;
-        else if (yesNo && (e.key === 'n' || e.key === 'N')) answer = 7;
+        else if (yesNo && (e.key === 'y' || e.key === 'Y')) answer = id.yes;
+        else if (yesNo && (e.key === 'n' || e.key === 'N')) answer = id.no;
         else if (e.key === 'Tab' || e.key === ' ') return;  // moving between, pressing buttons
         e.preventDefault();
         e.stopPropagation();
@@ -367,6 +448,62 @@ var vermicorPage = {
     });
   },
 
+  // The program's images, fetched while the program starts and asks its question: each file
+  // the page's <meta name="vermicor-data"> names, from Data/ beside the page into the program's
+  // Data/ (web_platform.cpp's appPath). One that cannot be had is left out, and the program
+  // says so when it opens it.
+  fetchData: function() {
+    var page = vermicorPage;
+    var meta = document.querySelector('meta[name="vermicor-data"]');
+    var files = meta ? meta.content.split(' ').filter(Boolean) : [];
+    page.data = Promise.all(files.map(function(file) {
+      return fetch('Data/' + file).then(function(reply) {
+        if (!reply.ok) throw new Error(reply.status);
+        return reply.arrayBuffer();
+      }).then(function(buffer) {
+        // FILE.deltaK: each byte was given as its difference to the byte K places before.
+        var coded = /\.delta([1-4])$/.exec(file);
+        var bytes = new Uint8Array(buffer);
+        if (coded) {
+          var k = Number(coded[1]);
+          for (var i = k; i < bytes.length; ++i) bytes[i] = (bytes[i] + bytes[i - k]) & 255;
+        }
+        var path = '/vermicor/Data/' + (coded ? file.substring(0, coded.index) : file);
+        FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
+        FS.writeFile(path, bytes);
+      }).catch(function() {});
+    }));
+  },
+
+  // Waiting: until the images have come (or failed to).
+  dataReady: function() {
+    return vermicorPage.data || Promise.resolve();
+  },
+
+  // A site served with its service worker (the page's <meta name="vermicor-version">) keeps
+  // itself for offline use; a page opened as a file has none. Once the page has all its files
+  // it registers the worker, and tells every worker of a build that is installing or waiting
+  // (a new build served since this one) that it may take over: before, it might serve this
+  // page a file of its own build.
+  offerOffline: function() {
+    if (!('serviceWorker' in navigator) || location.protocol === 'file:' ||
+        !document.querySelector('meta[name="vermicor-version"]')) {
+      return;
+    }
+    var tell = function(worker) {
+      if (worker) worker.postMessage('vermicor-loaded');
+    };
+    vermicorPage.data.then(function() {
+      return navigator.serviceWorker.register('sw.js');
+    }).then(function(registration) {
+      tell(registration.installing);
+      tell(registration.waiting);
+      registration.addEventListener('updatefound', function() {
+        tell(registration.installing);
+      });
+    }).catch(function() {});
+  },
+
   line: function(text) {
     var lines = document.getElementById('vermicor-lines');
     if (!lines) return;
@@ -382,6 +519,7 @@ var vermicorPage = {
     window.removeEventListener('keyup', page.onKey, true);
     document.removeEventListener('fullscreenchange', page.onFullscreen);
     document.removeEventListener('visibilitychange', page.wake);
+    window.removeEventListener('resize', page.keepFormsInView);
     Object.keys(page.forms).forEach(function(id) { page.destroyForm(id); });
     var keys = document.getElementById('vermicor-keys');
     if (keys) keys.remove();
@@ -393,6 +531,9 @@ var vermicorPage = {
       document.getElementById('vermicor-status').textContent =
           'Vermicor has ended (status ' + status + ')';
       ended.hidden = false;
+      document.getElementById('vermicor-again').addEventListener('click', function() {
+        location.reload();
+      });
     }
     document.title = 'Vermicor has ended';
   },

@@ -10,6 +10,8 @@
 //   the screen. A refusal is a failed switch. Asking for the screen's mode leaves fullscreen.
 // - The program runs as a blocking loop: message boxes, the fullscreen request and each
 //   presented frame suspend it until the page answers (Emscripten's ASYNCIFY).
+// - The program starts before its images have come, so that its question comes at once; it
+//   waits for them where it asks for its folder (appPath).
 // - The page cannot read the screen's refresh rate: it is reported as 60 Hz.
 // - The browser may take a canvas's WebGL context away and give it back with none of its
 //   objects; the GL adapter then makes the program's textures and state again, and the
@@ -140,7 +142,10 @@ public:
     }
 
     std::string appPath() override {
-        return "/vermicor";  // where the build packs Data/
+        // Where the page puts Data/ (the self-contained page: where the build packs it). The
+        // program asks when it is about to open its images, which the page fetched meanwhile.
+        page::dataReady();
+        return "/vermicor";
     }
 
     // ---- Win32 services, beside those of ServicesBase

@@ -58,8 +58,8 @@ ClipVertex between(const ClipVertex& a, const ClipVertex& b) {
 }
 
 // A triangle's part on the near plane's inner side, as a fan of triangles.
-void triangle(std::vector<ClipVertex>& out, const ClipVertex& a, const ClipVertex& b,
-              const ClipVertex& c) {
+void clipTriangle(std::vector<ClipVertex>& out, const ClipVertex& a, const ClipVertex& b,
+                  const ClipVertex& c) {
     const ClipVertex in[3] = {a, b, c};
     ClipVertex kept[4];
     int n = 0;
@@ -73,7 +73,7 @@ void triangle(std::vector<ClipVertex>& out, const ClipVertex& a, const ClipVerte
 }
 
 // An edge's part on the near plane's inner side.
-void edge(std::vector<ClipVertex>& out, ClipVertex a, ClipVertex b) {
+void clipEdge(std::vector<ClipVertex>& out, ClipVertex a, ClipVertex b) {
     if (inside(a) < 0 && inside(b) < 0) return;
     if (inside(a) < 0) a = between(a, b);
     if (inside(b) < 0) b = between(b, a);
@@ -90,8 +90,9 @@ bool allInside(const std::vector<GLfloat>& v, const Matrix& m) {
     return true;
 }
 
-// The batch's vertices in clip space as triangles (fill) or as their edges (line).
-void flatten(Batch& batch, const Matrix& mvp) {
+// The batch's vertices in clip space as triangles (fill) or as their edges (line), clipped at
+// the near plane.
+void clipBatch(Batch& batch, const Matrix& mvp) {
     const auto& v = batch.vertices;
     auto& out = batch.clipped;
     out.clear();
@@ -102,11 +103,11 @@ void flatten(Batch& batch, const Matrix& mvp) {
         for (std::size_t i = 0; i < corners; ++i)
             p[i] = toClip(mvp, &v[(first + i) * kGivenVertexFloats]);
         if (batch.polygonMode == GL_LINE) {
-            for (std::size_t e = 0; e < corners; ++e) edge(out, p[e], p[(e + 1) % corners]);
+            for (std::size_t e = 0; e < corners; ++e) clipEdge(out, p[e], p[(e + 1) % corners]);
         } else {
             const std::span<const int> split = trianglesOf(corners);
             for (std::size_t k = 0; k < split.size(); k += 3) {
-                triangle(out, p[split[k]], p[split[k + 1]], p[split[k + 2]]);
+                clipTriangle(out, p[split[k]], p[split[k + 1]], p[split[k + 2]]);
             }
         }
     }
@@ -196,7 +197,7 @@ void drawGiven(Program& p, Batch& batch, const Matrix& mvp, bool textured) {
 
 // The batch clipped here, already in clip space.
 void drawClipped(Program& p, Batch& batch, const Matrix& mvp, bool textured) {
-    flatten(batch, mvp);
+    clipBatch(batch, mvp);
     if (batch.clipped.empty()) return;
     use(p, p.clipped, kIdentity, textured);
     upload(GL_ARRAY_BUFFER, batch.clipped);
@@ -248,17 +249,6 @@ void glTexCoord2f(GLfloat s, GLfloat t) {
     current->batch.s = s;
     current->batch.t = t;
 }
-
-#ifdef VERMICOR_GL11_NORMAL_AS_VERTEX
-// The broken adapter the picture test must tell apart: the normal given once per face taken
-// as one more vertex, as Emscripten's own GL emulation takes it.
-void glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
-    glVertex3f(x, y, z);
-}
-#else
-// Lighting is never enabled, so a normal changes nothing that is drawn.
-void glNormal3f(GLfloat, GLfloat, GLfloat) {}
-#endif
 
 // The program gives both faces the same mode; the front's serves both.
 void glPolygonMode(GLenum face, GLenum mode) {

@@ -194,17 +194,22 @@ void glGenTextures(GLsizei n, GLuint* textures) {
     for (GLsizei i = 0; i < n; ++i) current->textures.textures[textures[i]].webgl = textures[i];
 }
 
+// Only the current context's own textures reach WebGL: GL ignores a name that is no texture of
+// the context, while Emscripten's names are one table for every context and WebGL warns of an
+// object deleted through another context than its own (the program's textures of its earlier
+// window, unloaded when the window after it loads them again: F1).
 void glDeleteTextures(GLsizei n, const GLuint* textures) {
     if (current == nullptr || n < 0) return;
     auto& state = current->textures;
-    std::vector<GLuint> names(static_cast<std::size_t>(n));
-    for (GLsizei i = 0; i < n; ++i)
-        names[static_cast<std::size_t>(i)] = state.webglName(textures[i]);
-    ::glDeleteTextures(n, names.data());
+    std::vector<GLuint> names;
     for (GLsizei i = 0; i < n; ++i) {
-        state.textures.erase(textures[i]);
+        const auto it = state.textures.find(textures[i]);
+        if (it == state.textures.end()) continue;
+        names.push_back(it->second.webgl);
+        state.textures.erase(it);
         if (state.bound == textures[i]) state.bound = 0;
     }
+    if (!names.empty()) ::glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
 }
 
 void glBindTexture(GLenum target, GLuint texture) {
