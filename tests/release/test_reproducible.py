@@ -55,6 +55,12 @@ def packages(build, out, env=None):
             if os.path.isfile(os.path.join(out, f))}
 
 
+def files_under(folder):
+    """Every file below `folder`, as paths relative to it, sorted (a site has folders)."""
+    return sorted(os.path.relpath(os.path.join(top, name), folder)
+                  for top, _, names in os.walk(folder) for name in names)
+
+
 def first_difference(a, b):
     with open(a, "rb") as f, open(b, "rb") as g:
         x, y = f.read(), g.read()
@@ -119,8 +125,8 @@ class Reproducible(unittest.TestCase):
                 self.assertTrue(filecmp.cmp(first[name], second[name], shallow=False),
                                 first_difference(first[name], second[name]))
         for folder in FOLDERS:
-            names = sorted(os.listdir(os.path.join(BUILD, folder)))
-            self.assertEqual(names, sorted(os.listdir(os.path.join(build, folder))))
+            names = files_under(os.path.join(BUILD, folder))
+            self.assertEqual(names, files_under(os.path.join(build, folder)))
             for name in names:
                 a, b = os.path.join(BUILD, folder, name), os.path.join(build, folder, name)
                 with self.subTest(os.path.join(folder, name)):
