@@ -31,6 +31,7 @@
 #include <string>
 
 #include "platform/sdl/monitor_layout.h"
+#include "platform/saver.h"
 #include "platform/services.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
@@ -58,7 +59,8 @@ public:
     ~SdlWindow() override { destroy(); }
 
     void setFocus() override {
-        if (window_ != nullptr) SDL_SetWindowInputFocus(window_);
+        // A saver's window is its host's, and so is the keyboard.
+        if (window_ != nullptr && !saverRequest()) SDL_SetWindowInputFocus(window_);
     }
 
     // Creates the SDL window; `gl` asks for a GL-capable one. False, with a line on stderr,

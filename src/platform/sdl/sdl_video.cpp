@@ -18,7 +18,9 @@
 
 #include "platform/report.h"
 #include "platform/sdl/display_guard.h"
+#include "platform/saver.h"
 #include "platform/sdl/message_box.h"
+#include "platform/sdl/saver_x11.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -278,6 +280,7 @@ bool start() {
         instance.setDesignDpi(xftDpi());
     }
     if (driver == "wayland") instance.deferDestroyingWindows();
+    if (saverRequest() && !prepareSaverWindow()) return false;
     installToolkit(&instance);
     installWin32(&instance);
     installRestoreOnExit([] {
