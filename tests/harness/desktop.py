@@ -359,7 +359,7 @@ class Demo:
     through another program (["wine"] for the Windows build; by default the emulator, for a
     build for another CPU)."""
 
-    def __init__(self, server, binary, env=None, address_space=None, prefix=EMULATOR):
+    def __init__(self, server, binary, env=None, address_space=None, prefix=EMULATOR, args=()):
         self.out = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".log", delete=False)
         self.err = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".err", delete=False)
         run_env = dict(server.env() if server else env or os.environ)
@@ -378,7 +378,7 @@ class Demo:
 
         if prefix == EMULATOR:
             binary = emulated(binary)
-        self.proc = subprocess.Popen([*prefix, binary], env=run_env, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen([*prefix, binary, *args], env=run_env, stdin=subprocess.DEVNULL,
                                      stdout=self.out, stderr=self.err, preexec_fn=limits)
 
     def wait(self, timeout=10.0):

@@ -112,7 +112,16 @@ SDL_Window* adoptSaverWindow() {
         XSelectInput(info.info.x11.display, target, ExposureMask | StructureNotifyMask);
         XFlush(info.info.x11.display);
     }
+    // A preview's host may destroy the window without a signal; drawing into a destroyed
+    // window raises no error with every driver, but its DestroyNotify always comes.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return window;
+}
+
+bool saverWindowDestroyed(const SDL_Event& e) {
+    if (e.type != SDL_SYSWMEVENT || e.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& x = e.syswm.msg->msg.x11.event;
+    return x.type == DestroyNotify && x.xdestroywindow.window == target;
 }
 
 void paceSaverFrame(SDL_Window* window) {

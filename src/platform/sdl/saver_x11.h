@@ -17,6 +17,10 @@ bool prepareSaverWindow();
 // its size changes and exposures delivered; null, with SDL's error, when SDL cannot adopt it.
 SDL_Window* adoptSaverWindow();
 
+// Whether `e` tells that the host has destroyed the saver's window (its DestroyNotify, which
+// SDL hands on only as a window-manager event): the saver is over.
+bool saverWindowDestroyed(const SDL_Event& e);
+
 // After each presented frame: the swap waits for the display from the first frame on (swap
 // interval 1), and the frames are held to the display's rate, or to 60 a second where the
 // driver gives no such wait.

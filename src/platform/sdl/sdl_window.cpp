@@ -307,6 +307,9 @@ void SdlPlatform::dispatch(const SDL_Event& e) {
             break;
         }
         case SDL_QUIT: closeAll(); break;  // the session's close request
+        case SDL_SYSWMEVENT:
+            if (saverWindowDestroyed(e)) closeAll();  // a saver's end, as a close request
+            break;
         default: break;
     }
 }
