@@ -46,9 +46,11 @@ bool boxAsLine(std::string_view text, std::string_view caption) {
 
 FramePacer::FramePacer(double rate, std::function<Clock::time_point()> now,
                        std::function<void(Clock::duration)> sleep)
-    : period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate))),
+    : period_(
+          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate))),
       now_(std::move(now)),
-      sleep_(sleep ? std::move(sleep) : [](Clock::duration d) { std::this_thread::sleep_for(d); }) {}
+      sleep_(sleep ? std::move(sleep) : [](Clock::duration d) { std::this_thread::sleep_for(d); }) {
+}
 
 void FramePacer::pace() {
     Clock::time_point now = now_();

@@ -45,9 +45,9 @@ bool boxAsLine(std::string_view text, std::string_view caption);
 class FramePacer {
 public:
     using Clock = std::chrono::steady_clock;
-    explicit FramePacer(double rate,
-                        std::function<Clock::time_point()> now = [] { return Clock::now(); },
-                        std::function<void(Clock::duration)> sleep = nullptr);
+    explicit FramePacer(
+        double rate, std::function<Clock::time_point()> now = [] { return Clock::now(); },
+        std::function<void(Clock::duration)> sleep = nullptr);
     void pace();
 
 private:

@@ -102,7 +102,8 @@ SDL_Window* adoptSaverWindow() {
     // Without the hint SDL refuses GL on a window it did not make ("The specified window isn't
     // an OpenGL window"); the context then takes the window's own visual.
     SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
-    SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<std::uintptr_t>(target)));
+    SDL_Window* window =
+        SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<std::uintptr_t>(target)));
     if (window == nullptr) return nullptr;
     // SDL selects no events on a foreign window: its size changes (and exposures) are asked
     // for here. Never the input: that is the daemon's.

@@ -30,8 +30,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/sdl/monitor_layout.h"
 #include "platform/saver.h"
+#include "platform/sdl/monitor_layout.h"
 #include "platform/services.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "platform/report.h"
-#include "platform/sdl/display_guard.h"
 #include "platform/saver.h"
+#include "platform/sdl/display_guard.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/saver_x11.h"
 #include "platform/sdl/sdl_internal.h"
