@@ -76,8 +76,11 @@ std::optional<int> answerCommandLine(int argc, const char* const* argv) {
                 id = arg.substr(arg.find('=') + 1);
             }
             const auto window = platform::parseWindowId(id);
-            if (!window)
-                return refuse("--window-id", "\"" + std::string(id) + "\" is not a window id");
+            if (!window) {
+                std::string why = "\"";
+                why.append(id).append("\" is not a window id");
+                return refuse("--window-id", why);
+            }
             saver = platform::SaverRequest{platform::SaverRequest::Target::window, *window};
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return refuse(arg, "unknown option");

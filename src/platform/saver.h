@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +28,14 @@ struct SaverRequest {
     Target target = Target::screen;
     std::uint64_t window = 0;
 };
+
+// A screen-saver host's own command line (`args`, the program's name first), read before the
+// program's options: Windows' .scr convention (/s, /p HWND, /c, /a) is rewritten into those
+// options (--root, --window-id HWND), and what needs no saver window is answered here (the
+// settings box, the password request): then the status to end with. Nothing, and `args` as
+// they were, on a host whose savers take the program's own options (xscreensaver). Defined by
+// the layer (windows/saver_win32.cpp, posix/saver_host.cpp).
+std::optional<int> readHostSaverArguments(std::vector<std::string>& args);
 
 // The saver mode asked for, if any; set once, by the command line, before the platform starts.
 const std::optional<SaverRequest>& saverRequest();
