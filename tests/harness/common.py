@@ -3,6 +3,7 @@ one way to wait for something, and the check for the tools a test file needs."""
 
 import json
 import shutil
+import subprocess
 import time
 
 CAPTION = "Dovrel's Vermicor OpenGL"
@@ -18,6 +19,19 @@ def wait_for(predicate, timeout=10.0, step=0.05):
         if value or time.monotonic() > end:
             return value
         time.sleep(step)
+
+
+def terminate(proc, timeout=10.0):
+    """Ends a process as asked (SIGTERM), killing it when it is still there `timeout` seconds
+    later; a process that has ended already is left alone."""
+    if proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def require(*tools):

@@ -18,7 +18,7 @@ import unittest
 
 from PIL import Image
 
-from .common import CAPTION, wait_for
+from .common import CAPTION, terminate, wait_for
 from .emulator import EMULATOR, KEY_HOLD, emulated
 from .pictures import dark_fraction, difference
 
@@ -85,12 +85,7 @@ class XServer:
             self.wm.wait(10)
         if self.proc is None:
             return
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        terminate(self.proc)
         self.log.close()
         if os.path.exists(self.log.name) and not isinstance(self, XorgServer):
             os.unlink(self.log.name)

@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import tempfile
 
-from .common import wait_for
+from .common import terminate, wait_for
 
 NOBODY = 65534
 
@@ -70,13 +70,7 @@ class Xscreensaver:
             return f.read()
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        terminate(self.proc)
         self.logfile.close()
         os.unlink(self.logfile.name)
         shutil.rmtree(self.home, ignore_errors=True)
