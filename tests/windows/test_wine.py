@@ -255,6 +255,30 @@ class Saver(WineTestCase):
         self.assertEqual(demo.wait(10), 0)
         self.assertEqual(demo.stderr(), "")
 
+    def test_s_ends_on_a_key_a_click_or_another_window_taking_the_focus(self):
+        def other_window(wid):
+            proc, other = self.server.open_other_window()
+            self.addCleanup(proc.kill)
+            self.server.activate(other)
+
+        # The saver's window has the keyboard, as the foreground window on Windows.
+        enders = (("key", lambda wid: self.server.key(wid, "space")),
+                  ("click", lambda wid: self.server.run("xdotool", "click", "1")),
+                  ("another window activated", other_window))
+        for name, end in enders:
+            with self.subTest(ender=name):
+                demo = self.start(binary=self.scr(), args=["/s"])
+                try:
+                    wid = self.server.wait_window(CAPTION, self.patience)
+                    self.assertTrue(self.server.wait_drawing(wid, 30))
+                    end(wid)
+                    self.assertEqual(demo.wait(10), 0)
+                finally:
+                    if demo.proc.poll() is None:
+                        demo.proc.kill()
+                        demo.proc.wait()
+                    self.server.wait_gone(CAPTION)
+
     def test_p_makes_a_child_of_its_hosts_size_and_ends_with_it(self):
         env = dict(PREFIX.env, DISPLAY=self.server.display)
         result = subprocess.run(["wine", SAVER_HOST, self.scr(), "152", "112"], env=env,

@@ -105,7 +105,10 @@ std::optional<SaverPlacement> saverPlacement() {
         ::GetClientRect(p.parent, &p.rect);
     } else {
         p.style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-        p.exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;  // above everything, off the task bar
+        // Above everything, as scrnsave's window is. (A tool window, kept off the task bar,
+        // would be one that Wine leaves to no window manager: it never hears of losing the
+        // focus there.)
+        p.exStyle = WS_EX_TOPMOST;
         p.rect.left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
         p.rect.top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
         p.rect.right = p.rect.left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
