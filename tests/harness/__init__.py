@@ -17,10 +17,10 @@ from .fixtures import bmp, tga
 from .pictures import assert_scene, colourfulness, dark_fraction, difference, mean_difference
 from .weston import Weston
 from .wine_run import Prefix
-from .xscreensaver import HostWindow, Xscreensaver
+from .xscreensaver import HostWindow, Xscreensaver, cursor_pixels
 
 __all__ = ["Browser", "Server", "CAPTION", "DESKTOP", "FULLSCREEN", "require", "wait_for",
            "EMULATOR", "emulated", "skip_under_emulator", "Demo", "DemoTestCase", "DisplayTrap",
            "XorgServer", "XServer", "skip_without_xorg", "Firefox", "bmp", "tga", "assert_scene",
            "colourfulness", "dark_fraction", "difference", "mean_difference", "Weston", "Prefix", "HostWindow",
-           "Xscreensaver"]
+           "Xscreensaver", "cursor_pixels"]

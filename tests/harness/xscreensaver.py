@@ -76,6 +76,31 @@ class Xscreensaver:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+class CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def cursor_pixels(server):
+    """How many pixels of the cursor shown now are not transparent (XFixes): 0 while a saver's
+    blank cursor is shown."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    xfixes = ctypes.cdll.LoadLibrary("libXfixes.so.3")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(server.display.encode())
+    try:
+        image = xfixes.XFixesGetCursorImage(dpy).contents
+        return sum(1 for i in range(image.width * image.height) if image.pixels[i] >> 24)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
 class HostWindow:
     """A mapped top-level window of the test's own, on its own connection (the window lives
     while the connection does), in the screen's default visual."""

@@ -1,7 +1,7 @@
 """The program as a screen saver on X11, against the real xscreensaver daemon (run as an
-ordinary user, as it insists) on Xvfb: activated, its window shows the moving scene; deactivated
-(SIGTERM, then the window destroyed at once), the hack is gone within a second with status 0
-and the daemon's log holds no X error. In a window of the test's own (--window-id, as a
+ordinary user, as it insists) on Xvfb: activated, its window shows the moving scene and the
+cursor stays the daemon's blank one; deactivated (SIGTERM, then the window destroyed at once),
+the hack is gone within a second with status 0 and the daemon's log holds no X error. In a window of the test's own (--window-id, as a
 settings preview): the picture follows the window's size, a SIGTERM at any moment or the
 window's destruction ends it with status 0 and nothing on stderr, and its first frame is the
 demo's own first frame in a window of that size. With two monitors (Xorg's dummy driver, root
@@ -20,7 +20,8 @@ from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import (DemoTestCase, HostWindow, XorgServer, Xscreensaver,  # noqa: E402
-                     assert_scene, dark_fraction, difference, require, wait_for)
+                     assert_scene, cursor_pixels, dark_fraction, difference, require,
+                     wait_for)
 
 BINARY = None
 
@@ -72,6 +73,7 @@ class Daemon(SaverTestCase):
         pids = saver.activate()
         self.assertTrue(self.server.wait_drawing(None, 20), "the saver's picture does not move")
         assert_scene(self, self.server.screenshot())
+        self.assertEqual(cursor_pixels(self.server), 0, "the daemon's blank cursor stays")
         self.assert_ended_quietly(saver, pids)
 
 
