@@ -21,7 +21,7 @@ from PIL import Image
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import (DemoTestCase, HostWindow, XorgServer, Xscreensaver,  # noqa: E402
                      assert_scene, cursor_pixels, dark_fraction, difference, require,
-                     wait_for)
+                     skip_under_emulator, skip_without_xorg, wait_for)
 
 BINARY = None
 
@@ -156,7 +156,11 @@ class Monitors(SaverTestCase):
 
 
 if __name__ == "__main__":
+    skip_under_emulator("the screen-saver runs are the native build's (same code on another CPU; "
+                        "the daemon starts the hack itself, and a second is the promise)")
     require("Xvfb", "xscreensaver", "xscreensaver-command", "xdotool", "import")
+    if sys.argv[2:] == ["Monitors"]:
+        skip_without_xorg()
     BINARY = SaverTestCase.binary = os.path.abspath(sys.argv[1])
     del sys.argv[1]
     unittest.main(verbosity=2)
