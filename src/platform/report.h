@@ -2,12 +2,15 @@
 // host shows a program's lines (on Windows the debugger's output).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
 void report(std::string_view what, std::string_view why);
+// How many lines report() has written so far.
+std::size_t reportedLines();
 
 // Writes one finished line (its newline included) where the host shows the program's lines.
 // Defined by the host file the layer builds with (posix/host.cpp, windows/host.cpp).

@@ -36,11 +36,20 @@ std::optional<std::uint64_t> parseWindowId(std::string_view text) {
 
 bool boxAsLine(std::string_view text, std::string_view caption) {
     if (!requested) return false;
+    // A box that follows a line of the layer's tells the same failure again, in the program's
+    // general words ("Can't Set The PixelFormat." after the driver's reason): the reason is
+    // the one line a failure gets.
+    static std::size_t told = 0;
+    if (reportedLines() > told) {
+        told = reportedLines();
+        return true;
+    }
     std::string line(text);
     for (char& c : line) {
         if (c == '\r' || c == '\n') c = ' ';
     }
     report(caption.empty() ? "saver" : caption, line);
+    told = reportedLines();
     return true;
 }
 

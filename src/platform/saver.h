@@ -44,8 +44,9 @@ void requestSaver(const SaverRequest& request);
 // A window id as a saver host writes it: decimal, or hexadecimal after 0x; never 0.
 std::optional<std::uint64_t> parseWindowId(std::string_view text);
 
-// In saver mode a message box is one line on stderr instead ("vermicor: <caption>: <text>");
-// true when it was written so, and the box is not to be shown.
+// In saver mode a message box is one line on stderr instead ("vermicor: <caption>: <text>"),
+// or none when a line since the last box has told the failure already; true in saver mode, and
+// the box is not to be shown.
 bool boxAsLine(std::string_view text, std::string_view caption);
 
 // Keeps a saver's frames to at most `rate` a second, for a driver whose swap does not wait for

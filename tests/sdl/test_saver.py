@@ -3,8 +3,9 @@ ordinary user, as it insists) on Xvfb: activated, its window shows the moving sc
 cursor stays the daemon's blank one; deactivated (SIGTERM, then the window destroyed at once),
 the hack is gone within a second with status 0 and the daemon's log holds no X error. In a window of the test's own (--window-id, as a
 settings preview): the picture follows the window's size, a SIGTERM at any moment or the
-window's destruction ends it with status 0 and nothing on stderr, and its first frame is the
-demo's own first frame in a window of that size. With two monitors (Xorg's dummy driver, root
+window's destruction ends it with status 0 and nothing on stderr, a failure is one line and
+status 1 (never a box), and its first frame is the demo's own first frame in a window of that
+size. With two monitors (Xorg's dummy driver, root
 only: the `Monitors` tests) the daemon starts one hack for each, and each draws its monitor.
 Usage: test_saver.py PATH_TO_VERMICOR [TEST ...]"""
 
@@ -19,8 +20,8 @@ import unittest
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import (DemoTestCase, HostWindow, XorgServer, Xscreensaver,  # noqa: E402
-                     assert_scene, cursor_pixels, dark_fraction, difference, require,
+from harness import (Demo, DemoTestCase, HostWindow, XorgServer, XServer,  # noqa: E402
+                     Xscreensaver, assert_scene, cursor_pixels, dark_fraction, difference, require,
                      skip_under_emulator, skip_without_xorg, wait_for)
 
 BINARY = None
@@ -114,6 +115,24 @@ class Preview(SaverTestCase):
                     demo.proc.send_signal(signal.SIGTERM)
                 self.assertEqual(demo.wait(1.0), 0)
                 self.assertEqual(demo.stderr(), "")
+
+    def test_a_failure_is_one_line_and_status_1_never_a_box(self):
+        no_gl = XServer(glx=False)
+        self.addCleanup(no_gl.stop)
+        window = HostWindow(no_gl, 160, 120)
+        self.addCleanup(window.close)
+        cases = ((no_gl, ["--window-id", window.hex], {}, r"window: GLX is not supported"),
+                 (self.server, ["--window-id", "0x1fffffff"], {},
+                  r"--window-id: no window 0x1fffffff"),
+                 (self.server, ["--root"], {"XSCREENSAVER_WINDOW": "0xzz"},
+                  r'XSCREENSAVER_WINDOW: "0xzz" is not a window id'))
+        for server, args, env, line in cases:
+            with self.subTest(args=args, env=env):
+                demo = Demo(server, BINARY, env=env, args=args)
+                self.addCleanup(demo.stop)
+                self.assertEqual(demo.wait(20), 1)
+                self.assertRegex(demo.stderr(), rf"\Avermicor: {line}\n\Z")
+                self.assertEqual(list(server.windows()), [], "no box (a named window)")
 
     def test_its_first_frame_is_the_demos_first_frame_in_a_window_of_that_size(self):
         build = os.path.dirname(BINARY)
