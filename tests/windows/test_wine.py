@@ -4,8 +4,8 @@ driven by held keys through xdotool; and what the exe carries (manifest, icon, v
 back from its resources. Boxes are answered as Windows accepts: Y or N, Return for the default
 (Escape does nothing on a Yes/No box there, though Wine takes it). Box captions are X window
 names.
-The screen saver, vermicor.scr, as Windows starts one: /s over the whole screen, ended by a
-mouse move; /p in a host window of the test's own (saver_host.exe), ended with it; /c and no
+The screen saver, vermicor.scr, as Windows starts one: /s over the whole screen, the cursor
+hidden, ended by a mouse move (not a twitch), a key, a click or another window activated; /p in a host window of the test's own (saver_host.exe), ended with it; /c and no
 argument, the box saying it has no settings.
 Usage: test_wine.py PATH_TO_VERMICOR_EXE PATH_TO_CONSOLE_PARENT_EXE PATH_TO_SAVER_HOST_EXE"""
 
@@ -248,6 +248,7 @@ class Saver(WineTestCase):
         self.assertEqual(self.server.geometry(wid), (0, 0, *DESKTOP))
         self.assertTrue(self.server.wait_drawing(wid, 30))
         harness.assert_scene(self, self.server.screenshot(wid))
+        self.assertEqual(harness.cursor_pixels(self.server), 0, "the cursor is hidden")
         self.server.run("xdotool", "mousemove", "502", "401")  # within a few pixels
         time.sleep(1)
         self.assertIsNone(demo.proc.poll(), "a twitch of the mouse ended the saver")
