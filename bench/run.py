@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 import tests_harness
 import web
@@ -206,6 +207,45 @@ def adapter_times(web_build):
                                 ADAPTER_CPU), cwd=web_build, check=True, capture_output=True,
                          text=True).stdout
     return [float(line.split()[1]) for line in out.splitlines() if line.startswith("frame_us ")]
+
+
+# ---- the screen saver's CPU
+
+SAVER_SECONDS = 60  # a minute of each side, after its first frames
+
+
+def cpu_seconds(pid):
+    """User and system CPU time of a process, all its threads (llvmpipe's) included."""
+    fields = proc_file(pid, "stat").rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def saver_minutes(build):
+    """The CPU seconds one minute costs at 1024x768 on llvmpipe, on the benchmark CPUs with
+    llvmpipe on its threads: the screen saver (--root on a 1024x768 Xvfb, its frames paced),
+    then the demo in its own window made 1024x768 (its frames unpaced, as ever)."""
+    spent = []
+    for saver in (True, False):
+        server = pinned_server(width=1024, height=768)
+        try:
+            demo = testbed.Demo(server, os.path.join(build, "vermicor"), env=bench_env(),
+                                prefix=pinned([]), args=["--root"] if saver else [])
+            if saver:
+                wid = None
+            else:
+                server.key(server.wait_window("Start FullScreen?"), "Escape")
+                wid = server.wait_window(testbed.CAPTION)
+                server.run("xdotool", "windowsize", "--sync", wid, "1024", "768")
+            server.wait_drawing(wid)
+            start = cpu_seconds(demo.proc.pid)
+            time.sleep(SAVER_SECONDS)
+            spent.append(cpu_seconds(demo.proc.pid) - start)
+            demo.proc.terminate()
+            demo.wait(10)
+            demo.stop()
+        finally:
+            server.stop()
+    return tuple(spent)
 
 
 # ---- memory

@@ -46,6 +46,14 @@ def peak_row(demo_kib, bare_kib):
             "<= 1.1 or explained below")
 
 
+def saver_row(saver, demo):
+    """CPU seconds of a minute: the screen saver's and the demo's window's."""
+    return ("screen saver, a minute at 1024x768 (Xvfb, llvmpipe): CPU time",
+            f"{saver:.1f} s ({saver / 60 * 100:.0f} % of a CPU)",
+            f"the demo's unpaced window {demo:.1f} s ({demo / 60 * 100:.0f} %)",
+            f"{saver / demo:.2f}", "-", "-")
+
+
 def rate_row(figure, r, reference_name, goal):
     """A ratio of frame rates, `r` a measure.RateRatio."""
     return (figure, f"{r.program_rate:.0f} /s", f"{reference_name} {r.reference_rate:.0f} /s",

@@ -9,6 +9,7 @@
 
 #include "commit.h"
 #include "platform/report.h"
+#include "platform/saver.h"
 
 namespace app {
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: vermicor [--help | --version]\n"
+    "       vermicor --root | --window-id ID\n"
     "A real-time OpenGL demo: a travelling-wave tube inside a turning cube.\n"
     "Without options it asks whether to run fullscreen (the display switches to 640x480)\n"
     "and opens its window.\n"
@@ -23,6 +25,11 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
+    "\n"
+    "Screen-saver options (no question asked, the keys left to the saver's host):\n"
+    "  --root          draw over the whole screen: into xscreensaver's window\n"
+    "                  ($XSCREENSAVER_WINDOW, else the root window), on Windows every monitor\n"
+    "  --window-id ID  draw in the window ID (decimal, or hexadecimal after 0x)\n"
     "\n"
     "Keys:\n"
     "  F1         toggle fullscreen and windowed mode\n"
@@ -48,6 +55,7 @@ std::optional<int> answerCommandLine(int argc, const char* const* argv) {
     // As getopt reads a command line: the first option that answers ends it; "--" ends the
     // options, and no operand is taken.
     bool options = true;
+    std::optional<platform::SaverRequest> saver;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (options && arg == "--") {
@@ -57,12 +65,32 @@ std::optional<int> answerCommandLine(int argc, const char* const* argv) {
         } else if (options && arg == "--version") {
             return print(std::string("vermicor ") + VERMICOR_VERSION +
                          " (commit " VERMICOR_COMMIT ")\n");
+        } else if (options && arg == "--root") {
+            // A screen-saver host may add --window-id to its --root (xscreensaver's preview):
+            // the window named wins.
+            if (!saver) saver = platform::SaverRequest{};
+        } else if (options && (arg == "--window-id" || arg.starts_with("--window-id="))) {
+            std::string_view id;
+            if (arg == "--window-id") {
+                if (i + 1 == argc) return refuse(arg, "needs a window id");
+                id = argv[++i];
+            } else {
+                id = arg.substr(arg.find('=') + 1);
+            }
+            const auto window = platform::parseWindowId(id);
+            if (!window) {
+                std::string why = "\"";
+                why.append(id).append("\" is not a window id");
+                return refuse("--window-id", why);
+            }
+            saver = platform::SaverRequest{platform::SaverRequest::Target::window, *window};
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return refuse(arg, "unknown option");
         } else {
             return refuse(arg, "unexpected argument");
         }
     }
+    if (saver) platform::requestSaver(*saver);
     return std::nullopt;
 }
 

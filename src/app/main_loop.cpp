@@ -7,6 +7,7 @@
 #include "display/gl_window.h"
 #include "platform/gl.h"
 #include "platform/keys.h"
+#include "platform/saver.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
 #include "scene/scene.h"
@@ -40,9 +41,12 @@ void Main() {
     auto& tk = platform::toolkit();
     auto& os = platform::win32();
 
+    // A screen saver asks nothing: it runs in the window its host gives it.
     const std::int32_t answer =
-        tk.msgBox("Would You Like To Run In Fullscreen Mode?",
-                  platform::MB_YESNO | platform::MB_ICONQUESTION, "Start FullScreen?");
+        platform::saverRequest()
+            ? platform::IDNO
+            : tk.msgBox("Would You Like To Run In Fullscreen Mode?",
+                        platform::MB_YESNO | platform::MB_ICONQUESTION, "Start FullScreen?");
     fullscreen = answer == platform::IDYES;
     startTime = static_cast<std::int32_t>(os.GetTickCount());
 

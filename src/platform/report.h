@@ -2,12 +2,15 @@
 // host shows a program's lines (on Windows the debugger's output).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
 void report(std::string_view what, std::string_view why);
+// How many lines report() has written so far.
+std::size_t reportedLines();
 
 // The line report() writes, without its newline: for a line that must be ready before it can
 // be written (a signal handler may only write() it) or that is shown elsewhere as well (a box).

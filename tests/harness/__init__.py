@@ -1,6 +1,6 @@
 """The tests' one harness: it alone starts the X servers (Xvfb, Xorg with the dummy driver),
-Weston, Wine's prefixes and the browsers (headless Chromium, Firefox ESR); it waits for windows,
-writes the image fixtures and compares pictures. Import it with tests/ on sys.path.
+Weston, Wine's prefixes, the browsers (headless Chromium, Firefox ESR) and the xscreensaver
+daemon; it waits for windows, writes the image fixtures and compares pictures. Import it with tests/ on sys.path.
 
 A build for another CPU runs under the emulator VERMICOR_EMULATOR names (emulator.py).
 
@@ -17,9 +17,10 @@ from .fixtures import bmp, tga
 from .pictures import assert_scene, colourfulness, dark_fraction, difference, mean_difference
 from .weston import Weston
 from .wine_run import Prefix
+from .xscreensaver import HostWindow, Xscreensaver, cursor_pixels
 
 __all__ = ["Browser", "Server", "CAPTION", "DESKTOP", "FULLSCREEN", "TestCase", "require",
            "wait_for", "EMULATOR", "emulated", "skip_under_emulator", "Demo", "DemoTestCase",
            "DisplayTrap", "XorgServer", "XServer", "skip_without_xorg", "Firefox", "bmp", "tga",
            "assert_scene", "colourfulness", "dark_fraction", "difference", "mean_difference",
-           "Weston", "Prefix"]
+           "Weston", "Prefix", "HostWindow", "Xscreensaver", "cursor_pixels"]

@@ -5,6 +5,7 @@ that fails in its own time instead of hanging."""
 import json
 import shutil
 import signal
+import subprocess
 import time
 import unittest
 
@@ -42,6 +43,19 @@ class TestCase(unittest.TestCase):
         finally:
             signal.alarm(0)
             signal.signal(signal.SIGALRM, before)
+
+
+def terminate(proc, timeout=10.0):
+    """Ends a process as asked (SIGTERM), killing it when it is still there `timeout` seconds
+    later; a process that has ended already is left alone."""
+    if proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def require(*tools):

@@ -16,7 +16,7 @@ import time
 
 from PIL import Image
 
-from .common import CAPTION, TestCase, wait_for
+from .common import CAPTION, TestCase, terminate, wait_for
 from .emulator import EMULATOR, KEY_HOLD, emulated
 from .pictures import dark_fraction, difference
 from .xlib import Connection
@@ -105,12 +105,7 @@ class XServer:
             self.wm.wait(10)
         if self.proc is None:
             return
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        terminate(self.proc)
         self.log.close()
         if os.path.exists(self.log.name) and not isinstance(self, XorgServer):
             os.unlink(self.log.name)
@@ -356,7 +351,7 @@ class Demo:
     through another program (["wine"] for the Windows build; by default the emulator, for a
     build for another CPU)."""
 
-    def __init__(self, server, binary, env=None, address_space=None, prefix=EMULATOR):
+    def __init__(self, server, binary, env=None, address_space=None, prefix=EMULATOR, args=()):
         self.out = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".log", delete=False)
         self.err = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".err", delete=False)
         run_env = dict(server.env() if server else env or os.environ)
@@ -375,7 +370,7 @@ class Demo:
 
         if prefix == EMULATOR:
             binary = emulated(binary)
-        self.proc = subprocess.Popen([*prefix, binary], env=run_env, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen([*prefix, binary, *args], env=run_env, stdin=subprocess.DEVNULL,
                                      stdout=self.out, stderr=self.err, preexec_fn=limits)
 
     def wait(self, timeout=10.0):

@@ -11,7 +11,7 @@ import time
 
 from PIL import Image
 
-from .common import wait_for
+from .common import terminate, wait_for
 from .desktop import XServer
 
 
@@ -111,12 +111,7 @@ class Weston:
             self.proc.wait()
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.kill()
+        terminate(self.proc)
         self.log.close()
         if self.x and self.own_x:
             self.x.stop()

@@ -24,7 +24,8 @@ def answers():
     is answered without a display."""
     return (
         (["--help"], 0, r"Usage: vermicor \[--help \| --version\]\n(.*\n)*Options:\n"
-         r"  --help +\S.*\n  --version +\S.*\n\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z", ""),
+         r"  --help +\S.*\n  --version +\S.*\n\nScreen-saver options.*\n  --root +\S.*\n.*\n"
+         r"  --window-id ID +\S.*\n\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z", ""),
         (["--version"], 0, rf"vermicor {re.escape(VERSION)} \(commit {COMMIT}\)\n\Z", ""),
         (["--x"], 2, r"\Z", "vermicor: --x: unknown option; try --help\n"),
         (["-x"], 2, r"\Z", "vermicor: -x: unknown option; try --help\n"),
@@ -34,6 +35,15 @@ def answers():
         # The first argument that answers ends the command line, as getopt's programs do.
         (["--version", "--x"], 0, rf"vermicor {re.escape(VERSION)} \(commit {COMMIT}\)\n\Z", ""),
         (["--x", "--version"], 2, r"\Z", "vermicor: --x: unknown option; try --help\n"),
+        # The saver's window id: decimal or 0x hex, and never 0.
+        (["--window-id"], 2, r"\Z", "vermicor: --window-id: needs a window id; try --help\n"),
+        (["--window-id", "0x"], 2, r"\Z",
+         'vermicor: --window-id: "0x" is not a window id; try --help\n'),
+        (["--window-id=12a"], 2, r"\Z",
+         'vermicor: --window-id: "12a" is not a window id; try --help\n'),
+        (["--root", "--window-id", "0"], 2, r"\Z",
+         'vermicor: --window-id: "0" is not a window id; try --help\n'),
+        (["--root", "--help"], 0, r"Usage: vermicor ", ""),
     )
 
 

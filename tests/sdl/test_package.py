@@ -1,7 +1,7 @@
 """Installing: cmake --install into a temporary prefix gives a program that runs (its images
 found beside its resolved executable, through the bin/ link), and cpack builds a .deb with its
-dependencies, its files, a valid desktop entry, and no lintian errors, whose program, unpacked,
-runs.
+dependencies, its files, a valid desktop entry and screen-saver config, and no lintian errors,
+whose program, unpacked, runs.
 Usage: test_package.py BUILD_DIR [SYSROOT] (the sysroot of a build for another CPU, whose package
 lists apt resolves that package's dependencies against). With VERMICOR_DEB set to a .deb, that
 package is the one tested (a release's, say) instead of one cpack makes."""
@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import harness  # noqa: E402
@@ -82,6 +83,7 @@ class DebianPackage(InstalledTestCase):
             self.assertIn(package, depends)
         self.assertIn("libopengl0", depends)
         self.assertIn("xfonts-base", self.field("Recommends"))
+        self.assertIn("xscreensaver", self.field("Suggests"))
         self.assertIn("vermicor", subprocess.run(["dpkg-deb", "-I", self.deb], check=True,
                                                  capture_output=True, text=True).stdout)
 
@@ -129,6 +131,9 @@ class DebianPackage(InstalledTestCase):
                      "./usr/share/metainfo/example.vermicor.Vermicor.metainfo.xml",
                      "./usr/share/man/man6/vermicor.6.gz",
                      "./usr/share/doc/vermicor/copyright", "./usr/share/doc/vermicor/changelog.gz",
+                     # The screen saver, where xscreensaver runs hacks and reads their settings.
+                     "./usr/libexec/xscreensaver/vermicor -> ../../lib/vermicor/vermicor",
+                     "./usr/share/xscreensaver/config/vermicor.xml",
                      *(f"./usr/share/icons/hicolor/{n}x{n}/apps/vermicor.png" for n in ICON_SIZES)):
             self.assertIn(path, listing)
 
@@ -150,6 +155,13 @@ class DebianPackage(InstalledTestCase):
         self.assertEqual(valid.returncode, 0, valid.stdout + valid.stderr)
         with open(metainfo) as f:
             self.assertIn('<launchable type="desktop-id">vermicor.desktop</launchable>', f.read())
+        # What xscreensaver's settings read: the hack's name, label, GL, its --root and a
+        # description.
+        saver = ElementTree.parse(os.path.join(packaging, "vermicor.xml")).getroot()
+        self.assertEqual((saver.tag, saver.get("name"), saver.get("_label"), saver.get("gl")),
+                         ("screensaver", "vermicor", "Vermicor", "yes"))
+        self.assertEqual(saver.find("command").get("arg"), "--root")
+        self.assertTrue(saver.findtext("_description").strip())
 
 
 if __name__ == "__main__":

@@ -4,7 +4,11 @@ driven by held keys through xdotool; and what the exe carries (manifest, icon, v
 back from its resources. Boxes are answered as Windows accepts: Y or N, Return for the default
 (Escape does nothing on a Yes/No box there, though Wine takes it). Box captions are X window
 names.
-Usage: test_wine.py PATH_TO_VERMICOR_EXE PATH_TO_CONSOLE_PARENT_EXE VERSION
+The screen saver, vermicor.scr, as Windows starts one: /s over the whole screen, the cursor
+hidden, ended by a mouse move (not a twitch), a key, a click or another window activated; /p in
+a host window of the test's own (saver_host.exe), ended with it; /c and no argument, the box
+saying it has no settings.
+Usage: test_wine.py PATH_TO_VERMICOR_EXE PATH_TO_CONSOLE_PARENT_EXE VERSION PATH_TO_SAVER_HOST_EXE
 With VERMICOR_WINDOWS_ZIP and VERMICOR_WINDOWS_INSTALLER set to a zip and an installer (a
 release's, say), those are the ones the package tests run instead of ones cpack makes."""
 
@@ -26,7 +30,7 @@ import harness  # noqa: E402
 from harness import (CAPTION, DESKTOP, FULLSCREEN, DemoTestCase, Prefix, XorgServer,  # noqa: E402
                      wait_for)
 
-EXE = CONSOLE_PARENT = VERSION = None
+EXE = CONSOLE_PARENT = VERSION = SAVER_HOST = None
 PREFIX = None
 GUIDE = os.path.join(HERE, "..", "..", "docs", "README-windows.md")
 
@@ -34,7 +38,8 @@ GUIDE = os.path.join(HERE, "..", "..", "docs", "README-windows.md")
 # answers without a window; VERSION stands for the build's version.
 ANSWERS = (
     (["--help"], 0, r"Usage: vermicor \[--help \| --version\]\n(.*\n)*Options:\n"
-     r"  --help +\S.*\n  --version +\S.*\n\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z", ""),
+     r"  --help +\S.*\n  --version +\S.*\n\nScreen-saver options.*\n  --root +\S.*\n.*\n"
+     r"  --window-id ID +\S.*\n\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z", ""),
     (["--version"], 0, r"vermicor VERSION \(commit [0-9a-f]{40}(-dirty)?\)\n\Z", ""),
     (["--x"], 2, r"\Z", "vermicor: --x: unknown option; try --help\n"),
     (["Tube.bmp"], 2, r"\Z", "vermicor: Tube.bmp: unexpected argument; try --help\n"),
@@ -244,6 +249,73 @@ class NoOpenGl(WineTestCase):
         self.assertNotIn(CAPTION, self.server.windows())
 
 
+class Saver(WineTestCase):
+    """vermicor.scr, the same program under the name Windows gives screen savers. Under Wine a
+    child window of another process never shows its pixels: the preview's life is tested, not
+    its picture."""
+
+    def scr(self):
+        return os.path.join(os.path.dirname(EXE), "vermicor.scr")
+
+    def test_s_covers_the_screen_and_ends_on_a_mouse_move_not_on_a_twitch(self):
+        self.server.run("xdotool", "mousemove", "500", "400")
+        demo = self.start(binary=self.scr(), args=["/s"])
+        wid = self.server.wait_window(CAPTION, self.patience)
+        self.assertEqual(self.server.geometry(wid), (0, 0, *DESKTOP))
+        self.assertTrue(self.server.wait_drawing(wid, 30))
+        harness.assert_scene(self, self.server.screenshot(wid))
+        self.assertEqual(harness.cursor_pixels(self.server), 0, "the cursor is hidden")
+        self.server.run("xdotool", "mousemove", "502", "401")  # within a few pixels
+        time.sleep(1)
+        self.assertIsNone(demo.proc.poll(), "a twitch of the mouse ended the saver")
+        self.server.run("xdotool", "mousemove", "600", "450")
+        self.assertEqual(demo.wait(10), 0)
+        self.assertEqual(demo.stderr(), "")
+
+    def test_s_ends_on_a_key_a_click_or_another_window_taking_the_focus(self):
+        def other_window(wid):
+            proc, other = self.server.open_other_window()
+            self.addCleanup(proc.kill)
+            self.server.activate(other)
+
+        # The saver's window has the keyboard, as the foreground window on Windows.
+        enders = (("key", lambda wid: self.server.key(wid, "space")),
+                  ("click", lambda wid: self.server.run("xdotool", "click", "1")),
+                  ("another window activated", other_window))
+        for name, end in enders:
+            with self.subTest(ender=name):
+                demo = self.start(binary=self.scr(), args=["/s"])
+                try:
+                    wid = self.server.wait_window(CAPTION, self.patience)
+                    self.assertTrue(self.server.wait_drawing(wid, 30))
+                    end(wid)
+                    self.assertEqual(demo.wait(10), 0)
+                finally:
+                    if demo.proc.poll() is None:
+                        demo.proc.kill()
+                        demo.proc.wait()
+                    self.server.wait_gone(CAPTION)
+
+    def test_p_makes_a_child_of_its_hosts_size_and_ends_with_it(self):
+        env = dict(PREFIX.env, DISPLAY=self.server.display)
+        result = subprocess.run(["wine", SAVER_HOST, self.scr(), "152", "112"], env=env,
+                                capture_output=True, text=True, timeout=120,
+                                stdin=subprocess.DEVNULL)
+        self.assertEqual(result.stdout.splitlines(), ["child 152x112", "ended 0"], result.stderr)
+
+    def test_settings_show_one_box_and_the_others_need_no_window(self):
+        for args in ([], ["/c"], ["-C:0"]):
+            with self.subTest(args=args):
+                demo = self.start(binary=self.scr(), args=args)
+                self.answer("Vermicor", "Return")
+                self.assertEqual(demo.wait(10), 0)
+        for args, status, err in ((["/a", "0"], 0, ""),
+                                  (["/p", "99999"], 1, "vermicor: --window-id: no window 99999\n")):
+            with self.subTest(args=args):
+                demo = self.start(binary=self.scr(), args=args)
+                self.assertEqual((demo.wait(30), demo.stderr()), (status, err))
+
+
 class Resources(harness.TestCase):
     """What the exe carries for Windows, read back from the built file."""
 
@@ -361,7 +433,7 @@ class Package(WineTestCase):
         self.assertEqual(os.path.basename(archive), f"vermicor-{VERSION}-win64.zip")
         shutil.unpack_archive(archive, out)
         folder = os.path.join(out, os.path.basename(archive)[:-len(".zip")])
-        for name in ("vermicor.exe", "README.md", "LICENSE", "Data/images/Tube.bmp",
+        for name in ("vermicor.exe", "vermicor.scr", "README.md", "LICENSE", "Data/images/Tube.bmp",
                      "Data/images/background.bmp"):
             self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
         self.assert_ships_the_windows_guide(folder)
@@ -418,8 +490,8 @@ class Installer(WineTestCase):
         self.assertEqual(self.wine(installer, "/S").returncode, 0)
 
         folder = os.path.join(self.wine_prefix.path, "drive_c", "Program Files", "Vermicor")
-        for name in ("vermicor.exe", "Data/images/Tube.bmp", "Data/images/background.bmp",
-                     "Uninstall.exe"):
+        for name in ("vermicor.exe", "vermicor.scr", "Data/images/Tube.bmp",
+                     "Data/images/background.bmp", "Uninstall.exe"):
             self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
         self.assert_ships_the_windows_guide(folder)
         self.assertTrue(any(p.lower().endswith("vermicor.lnk") and "start menu" in p.lower()
@@ -568,6 +640,7 @@ if __name__ == "__main__":
     EXE = WineTestCase.binary = os.path.abspath(sys.argv.pop(1))
     CONSOLE_PARENT = os.path.abspath(sys.argv.pop(1))
     VERSION = sys.argv.pop(1)
+    SAVER_HOST = os.path.abspath(sys.argv.pop(1))
     if not XorgServer.available():
         print("Xorg needs root here: the display-mode tests are skipped")
         del DisplayModes, RefusedMode, HighDpi, Focus

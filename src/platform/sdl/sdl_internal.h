@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/saver.h"
 #include "platform/sdl/monitor_layout.h"
 #include "platform/services.h"
 #include "platform/toolkit.h"
@@ -63,7 +64,8 @@ public:
     ~SdlWindow() override { destroy(); }
 
     void setFocus() override {
-        if (window_ != nullptr) SDL_SetWindowInputFocus(window_);
+        // A saver's window is its host's, and so is the keyboard.
+        if (window_ != nullptr && !saverRequest()) SDL_SetWindowInputFocus(window_);
     }
 
     // Creates the SDL window; `gl` asks for a GL-capable one. False, with a line on stderr,

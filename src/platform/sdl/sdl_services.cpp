@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/sdl/display_guard.h"
+#include "platform/sdl/saver_x11.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace platform::sdl {
@@ -14,6 +15,7 @@ std::uint32_t SdlPlatform::GetTickCount() {
 
 bool SdlPlatform::present(SdlWindow& w) {
     SDL_GL_SwapWindow(w.sdlWindow());
+    if (saverRequest()) paceSaverFrame(w.sdlWindow());
     return true;
 }
 
@@ -51,7 +53,7 @@ void SdlPlatform::deleteContext(SDL_GLContext c) {
 }
 
 bool SdlPlatform::raise(SdlWindow& w) {
-    if (w.sdlWindow() == nullptr) return false;
+    if (w.sdlWindow() == nullptr || saverRequest()) return false;  // the host stacks its window
     SDL_RaiseWindow(w.sdlWindow());
     return true;
 }

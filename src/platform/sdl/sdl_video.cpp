@@ -18,9 +18,11 @@
 #include <thread>
 
 #include "platform/report.h"
+#include "platform/saver.h"
 #include "platform/sdl/display_guard.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/quit_signals.h"
+#include "platform/sdl/saver_x11.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/x11_map.h"
@@ -302,6 +304,7 @@ bool start() {
         instance.setDesignDpi(xftDpi());
     }
     if (driver == "wayland") instance.deferDestroyingWindows();
+    if (saverRequest() && !prepareSaverWindow()) return false;
     installToolkit(&instance);
     installWin32(&instance);
     installRestoreOnExit([] {

@@ -5,9 +5,11 @@
 #include <cstdlib>
 
 #include "platform/report.h"
+#include "platform/saver.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/quit_signals.h"
+#include "platform/sdl/saver_x11.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/x11_identity.h"
 
@@ -47,15 +49,17 @@ bool SdlWindow::create(bool gl) {
     const int height = scaleToDpi(design_.clientHeight, platform_.designDpi());
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (gl) flags |= SDL_WINDOW_OPENGL;
-    window_ = SDL_CreateWindow(design_.caption.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, width, height, flags);
+    window_ = saverRequest() ? adoptSaverWindow()
+                             : SDL_CreateWindow(design_.caption.c_str(), SDL_WINDOWPOS_CENTERED,
+                                                SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window_ == nullptr) {
         checkCompositor();
         report("window", SDL_GetError());
         return false;
     }
     platform_.noteConnection(window_);
-    if (const auto x11 = windowInfo(window_, SDL_SYSWM_X11)) {
+    if (const auto x11 = windowInfo(window_, SDL_SYSWM_X11); x11 && !saverRequest()) {
+        // a saver's window is its host's
         describeWindow(x11->info.x11.display, x11->info.x11.window);  // before it is mapped
     }
     if (maximized() && !applyMaximized()) {
@@ -174,6 +178,7 @@ bool SdlPlatform::lostToAnother(const SDL_WindowEvent& e, SdlWindow& w) const {
 
 std::int32_t SdlPlatform::msgBox(std::string_view text, std::int32_t style,
                                  std::string_view caption) {
+    if (boxAsLine(text, caption)) return escapeAnswer(style);
     const std::string title(caption.empty() ? kAppTitle : caption);
     std::string body(text);
     std::replace(body.begin(), body.end(), '\r', '\n');
@@ -278,7 +283,7 @@ void SdlPlatform::dispatch(const SDL_Event& e) {
         case SDL_KEYUP: {
             SdlWindow* w = keyTarget(e.key.windowID);
             const std::int16_t vk = virtualKey(e.key.keysym.sym, e.key.keysym.scancode);
-            if (w == nullptr || vk == 0) break;
+            if (w == nullptr || vk == 0 || saverRequest()) break;  // a saver's keys are its host's
             const std::int16_t shift = modifierState(e.key.keysym.mod);
             if (e.type == SDL_KEYDOWN) {
                 w->form().KeyDown(vk, shift);
@@ -305,6 +310,9 @@ void SdlPlatform::dispatch(const SDL_Event& e) {
             break;
         }
         case SDL_QUIT: closeAll(); break;  // the session's close request
+        case SDL_SYSWMEVENT:
+            if (saverWindowDestroyed(e)) closeAll();  // a saver's end, as a close request
+            break;
         default: break;
     }
 }

@@ -27,18 +27,20 @@
 // the layer's names, so below this point only the Win32 names are used.
 #include "platform/keys.h"
 #include "platform/report.h"
+#include "platform/saver.h"
 #include "platform/toolkit.h"
 #include "platform/win32.h"
 #include "platform/window.h"
 // clang-format off
 #include <windows.h>
 // clang-format on
-
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/windows/saver_win32.h"
 
 namespace platform::windows {
 namespace {
@@ -53,7 +55,7 @@ public:
     ~WindowsWindow() override { destroy(); }
 
     void setFocus() override {
-        if (hwnd_ != nullptr) ::SetFocus(hwnd_);
+        if (hwnd_ != nullptr && saverTakesFocus()) ::SetFocus(hwnd_);
     }
 
     ::HWND hwnd() const { return hwnd_; }
@@ -133,6 +135,7 @@ public:
 
     std::int32_t msgBox(std::string_view text, std::int32_t style,
                         std::string_view caption) override {
+        if (boxAsLine(text, caption)) return escapeAnswer(style);
         const std::string body(text), title(caption.empty() ? kAppTitle : caption);
         return ::MessageBoxA(nullptr, body.c_str(), title.c_str(), static_cast<UINT>(style));
     }
@@ -169,7 +172,9 @@ public:
 
     bool SwapBuffers(platform::HDC dc) override {
         WindowsWindow* w = find(dc.value);
-        return w != nullptr && ::SwapBuffers(w->hdc()) != FALSE;
+        const bool swapped = w != nullptr && ::SwapBuffers(w->hdc()) != FALSE;
+        if (swapped && saverRequest()) paceSaverFrame(w->hdc());
+        return swapped;
     }
 
     std::int32_t ChoosePixelFormat(platform::HDC dc, const PIXELFORMATDESCRIPTOR& pfd) override {
@@ -205,7 +210,7 @@ public:
 
     bool SetForegroundWindow(platform::HWND wnd) override {
         WindowsWindow* w = find(wnd.value);
-        return w != nullptr && ::SetForegroundWindow(w->hwnd()) != FALSE;
+        return w != nullptr && saverTakesFocus() && ::SetForegroundWindow(w->hwnd()) != FALSE;
     }
 
     platform::HDC CreateICA(const char* driver, const char* device, const char* output,
@@ -396,9 +401,20 @@ WindowsWindow::WindowsWindow(WindowsPlatform& owner, Form& form, const FormDesig
     if (design.minButton) style |= WS_MINIMIZEBOX;
     if (design.maxButton) style |= WS_MAXIMIZEBOX;
     ::AdjustWindowRect(&rect, style, FALSE);
-    hwnd_ = ::CreateWindowExA(0, kWindowClass, design.caption.c_str(), style, CW_USEDEFAULT,
-                              CW_USEDEFAULT, rect.right - rect.left, rect.bottom - rect.top,
-                              nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
+    DWORD exStyle = 0;
+    ::HWND parent = nullptr;
+    if (const auto saver = saverPlacement()) {  // a screen saver's window: its place is fixed
+        rect = saver->rect;
+        style = saver->style;
+        exStyle = saver->exStyle;
+        parent = saver->parent;
+        x = rect.left;
+        y = rect.top;
+    }
+    hwnd_ = ::CreateWindowExA(exStyle, kWindowClass, design.caption.c_str(), style, x, y,
+                              rect.right - rect.left, rect.bottom - rect.top, parent, nullptr,
+                              ::GetModuleHandleA(nullptr), nullptr);
     if (hwnd_ == nullptr) {
         report("window", "cannot create it (error " + std::to_string(::GetLastError()) + ")");
         return;
@@ -419,7 +435,7 @@ void WindowsWindow::maximizeNative() {
 
 bool WindowsWindow::showNative() {
     if (hwnd_ == nullptr) return false;
-    if (!shown() && !maximized()) {
+    if (!shown() && !maximized() && !saverRequest()) {
         // Centred on the screen the first time.
         RECT r{};
         ::GetWindowRect(hwnd_, &r);
@@ -444,6 +460,7 @@ void WindowsWindow::destroyNative() {
 }
 
 LRESULT WindowsWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT result = 0; saverMessage(hwnd_, message, wParam, lParam, result)) return result;
     switch (message) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
@@ -486,6 +503,19 @@ LRESULT WindowsWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (!closing()) platform_.activated(*this, wParam != FALSE);
             return 0;
         case WM_ERASEBKGND: return 1;  // GL draws every pixel
+        case WM_DESTROY:
+            // Destroyed from outside (the program's own destroy unhooks the window first): a
+            // saver preview's parent went, taking its children. The window is gone, and the
+            // form closes as on the close command.
+            ::SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+            hwnd_ = nullptr;
+            hdc_ = nullptr;
+            if (platform_.delivering()) {
+                close();
+            } else {
+                closeRequested_ = true;
+            }
+            return 0;
         default: return ::DefWindowProcA(hwnd_, message, wParam, lParam);
     }
 }
@@ -520,6 +550,7 @@ bool start() {
     wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.lpszClassName = kWindowClass;
     if (::RegisterClassExA(&wc) == 0) return failToStart("cannot register its window class");
+    if (!checkSaverHost()) return false;
     static WindowsPlatform instance;
     installToolkit(&instance);
     installWin32(&instance);

@@ -1,0 +1,11 @@
+// The screen-saver hosts of the POSIX layers take the program's own options: xscreensaver
+// writes --root and --window-id itself, and a page has no command line. See platform/saver.h.
+#include "platform/saver.h"
+
+namespace platform {
+
+std::optional<int> readHostSaverArguments(std::vector<std::string>&) {
+    return std::nullopt;
+}
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+// Saver mode, what every layer shares. See saver.h.
+#include "platform/saver.h"
+
+#include <charconv>
+#include <string>
+#include <thread>
+
+#include "platform/report.h"
+
+namespace platform {
+
+namespace {
+std::optional<SaverRequest> requested;
+}  // namespace
+
+const std::optional<SaverRequest>& saverRequest() {
+    return requested;
+}
+
+void requestSaver(const SaverRequest& request) {
+    requested = request;
+}
+
+std::optional<std::uint64_t> parseWindowId(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    std::uint64_t id = 0;
+    const char* end = text.data() + text.size();
+    const auto [last, error] = std::from_chars(text.data(), end, id, base);
+    if (text.empty() || error != std::errc{} || last != end || id == 0) return std::nullopt;
+    return id;
+}
+
+bool boxAsLine(std::string_view text, std::string_view caption) {
+    if (!requested) return false;
+    // A box that follows a line of the layer's tells the same failure again, in the program's
+    // general words ("Can't Set The PixelFormat." after the driver's reason): the reason is
+    // the one line a failure gets.
+    static std::size_t told = 0;
+    if (reportedLines() > told) {
+        told = reportedLines();
+        return true;
+    }
+    std::string line(text);
+    for (char& c : line) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    report(caption.empty() ? "saver" : caption, line);
+    told = reportedLines();
+    return true;
+}
+
+FramePacer::FramePacer(double rate, std::function<Clock::time_point()> now,
+                       std::function<void(Clock::duration)> sleep)
+    : period_(
+          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate))),
+      now_(std::move(now)),
+      sleep_(sleep ? std::move(sleep) : [](Clock::duration d) { std::this_thread::sleep_for(d); }) {
+}
+
+void FramePacer::pace() {
+    Clock::time_point now = now_();
+    if (due_ && now < *due_) {
+        sleep_(*due_ - now);
+        now = *due_;
+    }
+    // The next frame is due one period after this one's time; a late frame moves the schedule
+    // on rather than leaving a debt that quick frames would pay back faster than `rate`.
+    due_ = (due_ && *due_ + period_ > now ? *due_ : now) + period_;
+}
+
+double saverFrameRate(bool vsync, int refreshHz) {
+    return vsync && refreshHz > 0 ? refreshHz : 60.0;
+}
+
+}  // namespace platform
