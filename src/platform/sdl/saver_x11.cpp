@@ -18,6 +18,7 @@
 #include "platform/report.h"
 #include "platform/saver.h"
 #include "platform/sdl/message_box.h"
+#include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace platform::sdl {
@@ -107,11 +108,9 @@ SDL_Window* adoptSaverWindow() {
     if (window == nullptr) return nullptr;
     // SDL selects no events on a foreign window: its size changes (and exposures) are asked
     // for here. Never the input: that is the daemon's.
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        XSelectInput(info.info.x11.display, target, ExposureMask | StructureNotifyMask);
-        XFlush(info.info.x11.display);
+    if (const auto x11 = windowInfo(window, SDL_SYSWM_X11)) {
+        XSelectInput(x11->info.x11.display, target, ExposureMask | StructureNotifyMask);
+        XFlush(x11->info.x11.display);
     }
     // A preview's host may destroy the window without a signal; drawing into a destroyed
     // window raises no error with every driver, but its DestroyNotify always comes.

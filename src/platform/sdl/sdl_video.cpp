@@ -73,11 +73,13 @@ int onXConnectionLost(Display* display) {
 // the focus to a window it has shown when no EWMH window manager runs, and a window that a
 // window manager holds back (see x11_map.h) is not viewable yet, which the server refuses with
 // BadMatch. Every other refusal goes to the handler before (Xlib's).
+namespace {
 XErrorHandler xlibOnError = nullptr;
-int onXError(Display* display, XErrorEvent* error) {
+int onFocusRefused(Display* display, XErrorEvent* error) {
     if (error->request_code == X_SetInputFocus && error->error_code == BadMatch) return 0;
     return xlibOnError != nullptr ? xlibOnError(display, error) : 0;
 }
+}  // namespace
 
 namespace {
 
@@ -295,7 +297,7 @@ bool start() {
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     if (driver == "x11") {
         XSetIOErrorHandler(onXConnectionLost);
-        xlibOnError = XSetErrorHandler(onXError);
+        xlibOnError = XSetErrorHandler(onFocusRefused);
         setMapPolicy({nullptr, [] {
                           report("window", "not mapped by the window manager within " +
                                                std::to_string(kMapWait.count()) +
