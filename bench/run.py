@@ -228,13 +228,13 @@ def saver_minutes(build):
     for saver in (True, False):
         server = pinned_server(width=1024, height=768)
         try:
-            demo = testbed.Demo(server, os.path.join(build, "vermicor"), env=bench_env(),
+            demo = tests_harness.Demo(server, os.path.join(build, "vermicor"), env=bench_env(),
                                 prefix=pinned([]), args=["--root"] if saver else [])
             if saver:
                 wid = None
             else:
                 server.key(server.wait_window("Start FullScreen?"), "Escape")
-                wid = server.wait_window(testbed.CAPTION)
+                wid = server.wait_window(tests_harness.CAPTION)
                 server.run("xdotool", "windowsize", "--sync", wid, "1024", "768")
             server.wait_drawing(wid)
             start = cpu_seconds(demo.proc.pid)

@@ -157,7 +157,8 @@ class DebianPackage(InstalledTestCase):
             self.assertIn('<launchable type="desktop-id">vermicor.desktop</launchable>', f.read())
         # What xscreensaver's settings read: the hack's name, label, GL, its --root and a
         # description.
-        saver = ElementTree.parse(os.path.join(packaging, "vermicor.xml")).getroot()
+        saver = ElementTree.parse(os.path.join(share, "xscreensaver", "config",
+                                               "vermicor.xml")).getroot()
         self.assertEqual((saver.tag, saver.get("name"), saver.get("_label"), saver.get("gl")),
                          ("screensaver", "vermicor", "Vermicor", "yes"))
         self.assertEqual(saver.find("command").get("arg"), "--root")
