@@ -25,12 +25,8 @@ fi
 command -v mmdebstrap >/dev/null ||
   { echo "vermicor: arm64 sysroot: mmdebstrap is missing (run scripts/setup.sh --test)" >&2; exit 1; }
 # The packages come from where this machine's apt takes its own: its enabled sources files.
-sources=()
-for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-  [[ -f "$file" ]] && grep -q '^[^#[:space:]]' "$file" && sources+=("$file")
-done
-[[ ${#sources[@]} -gt 0 ]] ||
-  { echo "vermicor: arm64 sysroot: no apt sources in /etc/apt to take the packages from" >&2; exit 1; }
+source "$(dirname "$0")/apt_sources.sh"
+apt_sources "arm64 sysroot"
 echo "Building the arm64 sysroot in $root (once)"
 rm -rf "$root.new"
 mkdir -p "$(dirname "$root")"

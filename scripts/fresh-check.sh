@@ -19,12 +19,8 @@ for tool in mmdebstrap Xvfb xdotool git unshare; do
   command -v "$tool" >/dev/null ||
     { echo "vermicor: fresh check: $tool is missing (run scripts/setup.sh --test)" >&2; exit 1; }
 done
-sources=()
-for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-  [[ -f "$file" ]] && grep -q '^[^#[:space:]]' "$file" && sources+=("$file")
-done
-[[ ${#sources[@]} -gt 0 ]] ||
-  { echo "vermicor: fresh check: no apt sources in /etc/apt to take the packages from" >&2; exit 1; }
+source "$(dirname "$0")/apt_sources.sh"
+apt_sources "fresh check"
 
 rm -rf "$dir"
 mkdir -p "$logs"
