@@ -135,7 +135,7 @@ tests VERMICOR_DEB="$top/dist/vermicor_${version}_arm64.deb" \
   /usr/bin/python3 tests/sdl/test_package.py build/release-arm64 "$sysroot" DebianPackage
 tests VERMICOR_WINDOWS_ZIP="$top/dist/vermicor-$version-win64.zip" \
   VERMICOR_WINDOWS_INSTALLER="$top/dist/vermicor-$version-win64.exe" \
-  /usr/bin/python3 tests/windows/test_wine.py build/release-windows/vermicor.exe - "$version" \
+  /usr/bin/python3 tests/windows/test_wine.py build/release-windows/vermicor.exe - "$version" - \
   Package Installer
 tests VERMICOR_WEB_ZIP="$top/dist/vermicor-$version-web.zip" \
   /usr/bin/python3 tests/web/test_page.py build/release-web "$version" SiteZip

@@ -9,6 +9,7 @@ hidden, ended by a mouse move (not a twitch), a key, a click or another window a
 a host window of the test's own (saver_host.exe), ended with it; /c and no argument, the box
 saying it has no settings.
 Usage: test_wine.py PATH_TO_VERMICOR_EXE PATH_TO_CONSOLE_PARENT_EXE VERSION PATH_TO_SAVER_HOST_EXE
+(- for a program the chosen tests do not use).
 With VERMICOR_WINDOWS_ZIP and VERMICOR_WINDOWS_INSTALLER set to a zip and an installer (a
 release's, say), those are the ones the package tests run instead of ones cpack makes."""
 
