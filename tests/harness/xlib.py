@@ -71,7 +71,7 @@ X11 = _library()
 # Xlib's default error handler ends the process; a window that goes between a request and its
 # answer is no reason for a harness program to die.
 ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
-ctypes.cdll.LoadLibrary("libX11.so.6").XSetErrorHandler(ERROR_HANDLER)
+X11.XSetErrorHandler(ERROR_HANDLER)
 
 
 class Connection:

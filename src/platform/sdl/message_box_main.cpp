@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <string>
 #include <string_view>
 
 #include "platform/report.h"
@@ -22,8 +21,7 @@
 // first. A box that the window manager does not show cannot be answered: it counts as no box.
 namespace {
 void notShown() {
-    platform::report("message box", "not mapped by the window manager within " +
-                                        std::to_string(platform::sdl::kMapWait.count()) + " s");
+    platform::report("message box", platform::sdl::notMappedInTime());
     _exit(platform::sdl::kNoBox);
 }
 }  // namespace

@@ -17,7 +17,6 @@
 
 #include "platform/report.h"
 #include "platform/saver.h"
-#include "platform/sdl/message_box.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_internal.h"
 

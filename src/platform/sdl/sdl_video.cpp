@@ -299,9 +299,8 @@ bool start() {
         XSetIOErrorHandler(onXConnectionLost);
         xlibOnError = XSetErrorHandler(onFocusRefused);
         setMapPolicy({nullptr, [] {
-                          report("window", "not mapped by the window manager within " +
-                                               std::to_string(kMapWait.count()) +
-                                               " s; going on, it appears when it is mapped");
+                          report("window",
+                                 notMappedInTime() + "; going on, it appears when it is mapped");
                       }});
         instance.setDesignDpi(xftDpi());
     }

@@ -36,6 +36,10 @@ bool waitForMapNotify(Display* display, Window window) {
 
 }  // namespace
 
+std::string notMappedInTime() {
+    return "not mapped by the window manager within " + std::to_string(kMapWait.count()) + " s";
+}
+
 void setMapPolicy(MapPolicy p) {
     policy = p;
 }

@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <string>
 
 namespace platform::sdl {
 
@@ -23,6 +24,10 @@ struct MapPolicy {
     // Called when a window was not mapped within kMapWait; the process goes on after it returns.
     void (*notMapped)() = nullptr;
 };
+
+// Why a window was not shown, for the line the program writes then: "not mapped by the window
+// manager within 5 s".
+std::string notMappedInTime();
 
 // What this process does around each map; the first call also makes this file's XMapRaised the
 // one that the linker puts in front of Xlib's.
