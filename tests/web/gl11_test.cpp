@@ -381,17 +381,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Two quads side by side, as the tube gives them: the shared edge's corners go once each, but
 // corners at one place with other texture coordinates (a seam) stay apart. The indices are
-// handed over only when they change, as the tube's stay from frame to frame.
+// handed over only when they change, as the tube's stay from frame to frame while the waves
+// move its corners.
 TEST_F(Gl11, HandsOverSharedCornersOnceAndKeepsASeamApart) {
     int indexUploads = 0;
-    const auto quads = [&indexUploads](GLfloat secondS) {
+    const auto quads = [&indexUploads](GLfloat secondS, GLfloat z) {
         take();
         glBegin(GL_QUADS);
         const GLfloat corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                        {1, 0, 1}, {2, 0, 1}, {2, 1, 1}, {1, 1, 1}};
         for (const auto& c : corners) {
             glTexCoord2f(c[2] == 1 && c[0] == 1 ? secondS : c[0], c[1]);
-            glVertex3f(c[0], c[1], 0);
+            glVertex3f(c[0], c[1], z);
         }
         glEnd();
         const std::vector<Call> calls = take();
@@ -402,16 +403,21 @@ TEST_F(Gl11, HandsOverSharedCornersOnceAndKeepsASeamApart) {
         EXPECT_EQ(d.size(), 1u);
         return d.empty() ? Draw{} : d[0];
     };
-    const Draw shared = quads(1);
+    const Draw shared = quads(1, 0);
     EXPECT_EQ(shared.uploaded, 6u);
     EXPECT_EQ(indexUploads, 1);
     ASSERT_EQ(shared.vertices.size(), 12u);
-    const Draw again = quads(1);
-    EXPECT_EQ(indexUploads, 0);
-    ASSERT_EQ(again.vertices.size(), 12u);
-    for (std::size_t i = 0; i < 12; ++i)
-        expectNear(again.vertices[i], {shared.vertices[i][0], shared.vertices[i][1], 0, 1});
-    const Draw seam = quads(0.5f);
+    // Each frame's vertices, moved or not, with the same indices.
+    for (const GLfloat z : {0.0f, 0.25f, -0.5f}) {
+        SCOPED_TRACE("z " + std::to_string(z));
+        const Draw again = quads(1, z);
+        EXPECT_EQ(again.uploaded, 6u);
+        EXPECT_EQ(indexUploads, 0);
+        ASSERT_EQ(again.vertices.size(), 12u);
+        for (std::size_t i = 0; i < 12; ++i)
+            expectNear(again.vertices[i], {shared.vertices[i][0], shared.vertices[i][1], z, 1});
+    }
+    const Draw seam = quads(0.5f, 0);
     EXPECT_EQ(seam.uploaded, 8u);
     EXPECT_EQ(indexUploads, 1);
     ASSERT_EQ(seam.vertices.size(), 12u);
@@ -447,6 +453,26 @@ std::vector<int> cornersOf(const Draw& d) {
         EXPECT_DOUBLE_EQ(v[5], 1);
     }
     return corners;
+}
+
+// The same twelve vertices as three quads and then as four triangles: the triangles are drawn
+// with indices of their own, not with the quads' that the last batch left.
+TEST_F(Gl11, IndexesTheSameVerticesAnewAsAnotherPrimitive) {
+    const auto batch = [](GLenum primitive) {
+        take();
+        glBegin(primitive);
+        for (int i = 0; i < 12; ++i) {
+            glTexCoord2f(static_cast<GLfloat>(i) / 4, 1);
+            glVertex3f(static_cast<GLfloat>(i), 0, 0);
+        }
+        glEnd();
+        const std::vector<Draw> d = drawsIn(take());
+        EXPECT_EQ(d.size(), 1u);
+        return d.empty() ? std::vector<int>{} : cornersOf(d[0]);
+    };
+    EXPECT_EQ(batch(GL_QUADS),
+              (std::vector<int>{0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7, 8, 9, 11, 9, 10, 11}));
+    EXPECT_EQ(batch(GL_TRIANGLES), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
 // Split on the diagonal from corner 1 to corner 3, as a GL whose provoking vertex is a quad's
@@ -749,6 +775,28 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   false}),
     kByName);
+
+// Whether to sample goes to the shader when it changes, and every time it does.
+TEST_F(Gl11, TellsTheShaderWhetherToSampleWhenThatChanges) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, 4, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, kTwoByTwo.data());
+    const auto told = []() {
+        std::vector<std::string> args;
+        for (const Call& c : named(drawQuad(), "uniform1i")) args.push_back(c.args);
+        return args;
+    };
+    glEnable(GL_TEXTURE_2D);
+    EXPECT_EQ(told(), std::vector<std::string>{"textured 1"});
+    EXPECT_EQ(told(), std::vector<std::string>{});
+    glDisable(GL_TEXTURE_2D);
+    EXPECT_EQ(told(), std::vector<std::string>{"textured 0"});
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);  // the other stream: the same program
+    EXPECT_EQ(told(), std::vector<std::string>{});
+    glEnable(GL_TEXTURE_2D);
+    EXPECT_EQ(told(), std::vector<std::string>{"textured 1"});
+}
 
 // --- the errors GL 1.1 reports -------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 // line polygon mode, drawn as edges) is taken to clip space here and clipped against the near
 // plane: SwiftShader, the software WebGL of headless Chromium, misdraws a triangle with a corner
 // on the eye's plane (w = 0), and the cube's front corners lie exactly there.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,22 +27,14 @@ std::span<const int> trianglesOf(std::size_t corners) {
     return kQuad;
 }
 
-// A vertex's five values at the end of `to`: growing the vector and storing them is several
-// times faster in wasm than an insert, which copies through a call to memcpy.
-void append(std::vector<GLfloat>& to, const GLfloat (&v)[kGivenVertexFloats]) {
-    const std::size_t n = to.size();
-    to.resize(n + kGivenVertexFloats);
-    for (std::size_t i = 0; i < kGivenVertexFloats; ++i) to[n + i] = v[i];
-}
-
-ClipVertex toClip(const Matrix& m, const GLfloat* v) {
+ClipVertex toClip(const Matrix& m, const GivenVertex& v) {
     ClipVertex c{};
     GLfloat* out = &c.x;
     for (int row = 0; row < 4; ++row) {
-        out[row] = m[row] * v[0] + m[4 + row] * v[1] + m[8 + row] * v[2] + m[12 + row];
+        out[row] = m[row] * v.x + m[4 + row] * v.y + m[8 + row] * v.z + m[12 + row];
     }
-    c.s = v[3];
-    c.t = v[4];
+    c.s = v.s;
+    c.t = v.t;
     return c;
 }
 
@@ -82,10 +75,10 @@ void clipEdge(std::vector<ClipVertex>& out, ClipVertex a, ClipVertex b) {
 
 // Whether every vertex lies on the near plane's inner side (z + w >= 0, one row of the
 // matrix: the sum of its z and w rows), so that nothing of the batch needs clipping.
-bool allInside(const std::vector<GLfloat>& v, const Matrix& m) {
+bool allInside(const std::vector<GivenVertex>& vertices, const Matrix& m) {
     const GLfloat a = m[2] + m[3], b = m[6] + m[7], c = m[10] + m[11], d = m[14] + m[15];
-    for (std::size_t i = 0; i + kGivenVertexFloats <= v.size(); i += kGivenVertexFloats) {
-        if (a * v[i] + b * v[i + 1] + c * v[i + 2] + d < 0) return false;
+    for (const GivenVertex& v : vertices) {
+        if (a * v.x + b * v.y + c * v.z + d < 0) return false;
     }
     return true;
 }
@@ -96,12 +89,11 @@ void clipBatch(Batch& batch, const Matrix& mvp) {
     const auto& v = batch.vertices;
     auto& out = batch.clipped;
     out.clear();
-    const std::size_t n = v.size() / kGivenVertexFloats;
+    const std::size_t n = v.size();
     const std::size_t corners = batch.primitive == GL_QUADS ? 4 : 3;
     ClipVertex p[4];
     for (std::size_t first = 0; first + corners <= n; first += corners) {
-        for (std::size_t i = 0; i < corners; ++i)
-            p[i] = toClip(mvp, &v[(first + i) * kGivenVertexFloats]);
+        for (std::size_t i = 0; i < corners; ++i) p[i] = toClip(mvp, v[first + i]);
         if (batch.polygonMode == GL_LINE) {
             for (std::size_t e = 0; e < corners; ++e) clipEdge(out, p[e], p[(e + 1) % corners]);
         } else {
@@ -113,18 +105,33 @@ void clipBatch(Batch& batch, const Matrix& mvp) {
     }
 }
 
-void use(const Program& p, const Stream& s, const Matrix& transform, bool textured) {
-    ::glUseProgram(p.program);
+// The stream and the program's uniforms for a draw. The program is in use from when it was
+// built (the adapter draws with no other), and `textured` is set only when it changes: each
+// WebGL call costs the page's frame time in the browser's two processes.
+void use(Program& p, const Stream& s, const Matrix& transform, bool textured) {
     ::glBindVertexArray(s.vertexArray);
     ::glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
     ::glUniformMatrix4fv(p.transformAt, 1, GL_FALSE, transform.data());
-    ::glUniform1i(p.texturedAt, textured ? 1 : 0);
+    const GLint value = textured ? 1 : 0;
+    if (p.textured != value) {
+        ::glUniform1i(p.texturedAt, value);
+        p.textured = value;
+    }
 }
 
 template <typename T>
 void upload(GLenum target, const std::vector<T>& data) {
     ::glBufferData(target, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(),
                    GL_STREAM_DRAW);
+}
+
+// A vertex's five values as bits: two vertices are the same when these are.
+using VertexBits = std::array<std::uint32_t, 5>;
+
+VertexBits bitsOf(const GivenVertex& v) {
+    VertexBits bits;
+    std::memcpy(bits.data(), &v, sizeof v);
+    return bits;
 }
 
 // The batch's distinct vertices and, for each corner of its triangles, the index of its vertex:
@@ -134,55 +141,74 @@ void upload(GLenum target, const std::vector<T>& data) {
 // coordinates, stay two.
 void indexDistinct(Batch& batch, std::size_t corners, std::size_t shapes) {
     const std::size_t n = corners * shapes;
-    // The vertices' values as bits: two vertices are the same when these are.
-    const auto bitsOf = [](const GLfloat* v, std::uint32_t(&bits)[kGivenVertexFloats]) {
-        std::memcpy(bits, v, sizeof bits);
-    };
     auto& lookup = batch.distinctLookup;  // a hash table of indices into `distinct`, -1 where empty
     std::size_t size = 16;
     while (size < 2 * n) size *= 2;
     lookup.assign(size, -1);
     batch.distinct.clear();
-    batch.distinct.reserve(n * kGivenVertexFloats);
+    batch.distinct.reserve(n);
+    batch.slots.clear();
+    batch.slots.reserve(n);
+    batch.slotsPrimitive = batch.primitive;
     batch.indices.clear();
     const std::span<const int> split = trianglesOf(corners);
     batch.indices.reserve(shapes * split.size());
-    const auto indexOf = [&](const GLfloat* v) {
-        std::uint32_t bits[kGivenVertexFloats];
-        bitsOf(v, bits);
+    const auto indexOf = [&](const GivenVertex& v) {
+        const VertexBits bits = bitsOf(v);
         std::uint32_t hash = 0;
         for (std::uint32_t b : bits) hash = (hash ^ b) * 0x9E3779B1u;
         hash ^= hash >> 15;
         for (std::size_t slot = hash & (size - 1);; slot = (slot + 1) & (size - 1)) {
             const std::int32_t at = lookup[slot];
             if (at < 0) {
-                const auto index = static_cast<GLuint>(batch.distinct.size() / kGivenVertexFloats);
+                const auto index = static_cast<GLuint>(batch.distinct.size());
                 lookup[slot] = static_cast<std::int32_t>(index);
-                append(batch.distinct, {v[0], v[1], v[2], v[3], v[4]});
+                batch.distinct.push_back(v);
                 return index;
             }
-            std::uint32_t there[kGivenVertexFloats];
-            bitsOf(&batch.distinct[static_cast<std::size_t>(at) * kGivenVertexFloats], there);
-            bool same = true;
-            for (std::size_t i = 0; i < kGivenVertexFloats; ++i) same = same && bits[i] == there[i];
-            if (same) return static_cast<GLuint>(at);
+            if (bitsOf(batch.distinct[static_cast<std::size_t>(at)]) == bits)
+                return static_cast<GLuint>(at);
         }
     };
-    const GLfloat* given = batch.vertices.data();
     GLuint p[4];
     for (std::size_t first = 0; first < n; first += corners) {
-        for (std::size_t i = 0; i < corners; ++i)
-            p[i] = indexOf(given + (first + i) * kGivenVertexFloats);
+        for (std::size_t i = 0; i < corners; ++i) {
+            p[i] = indexOf(batch.vertices[first + i]);
+            batch.slots.push_back(p[i]);
+        }
         for (int corner : split) batch.indices.push_back(p[corner]);
     }
+}
+
+// Whether the batch's vertices share corners as those indexDistinct last looked at did (the
+// tube's do in every frame, while the waves move them): every vertex the same as the first
+// that had its index then, whose values are taken into `distinct` as they come. The indices
+// then stay as they are, and finding the distinct vertices costs no hashing. A vertex that
+// differs from its first sends the batch through indexDistinct again; two that have come to be
+// the same keep their two indices, which draws the same picture.
+bool sharesAsBefore(Batch& batch, std::size_t n) {
+    if (batch.slots.size() != n || batch.slotsPrimitive != batch.primitive) return false;
+    GLuint next = 0;  // the index a vertex that comes first has
+    for (std::size_t i = 0; i < n; ++i) {
+        const GLuint at = batch.slots[i];
+        const GivenVertex& v = batch.vertices[i];
+        GivenVertex& there = batch.distinct[at];
+        if (at == next) {
+            there = v;
+            ++next;
+        } else if (bitsOf(v) != bitsOf(there)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The batch as given, as its distinct vertices and their indices; WebGL takes it to clip space.
 void drawGiven(Program& p, Batch& batch, const Matrix& mvp, bool textured) {
     const std::size_t corners = batch.primitive == GL_QUADS ? 4 : 3;
-    const std::size_t shapes = batch.vertices.size() / kGivenVertexFloats / corners;
+    const std::size_t shapes = batch.vertices.size() / corners;
     if (shapes == 0) return;
-    indexDistinct(batch, corners, shapes);
+    if (!sharesAsBefore(batch, corners * shapes)) indexDistinct(batch, corners, shapes);
     use(p, p.given, mvp, textured);
     upload(GL_ARRAY_BUFFER, batch.distinct);
     // The tube's corners index its vertices alike in every frame: the indices are handed over
@@ -241,7 +267,7 @@ void glEnd() {
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
     if (current == nullptr || !current->batch.open) return;
     auto& batch = current->batch;
-    gl11_detail::append(batch.vertices, {x, y, z, batch.s, batch.t});
+    batch.vertices.push_back({x, y, z, batch.s, batch.t});
 }
 
 void glTexCoord2f(GLfloat s, GLfloat t) {

@@ -119,7 +119,7 @@ Program buildProgram() {
     p.texturedAt = ::glGetUniformLocation(p.program, "textured");
     p.transformAt = ::glGetUniformLocation(p.program, "transform");
     // A given vertex's position has three floats; WebGL makes its w 1.
-    p.given = stream(3, kGivenVertexFloats * sizeof(GLfloat), true);
+    p.given = stream(3, sizeof(GivenVertex), true);
     p.clipped = stream(4, sizeof(ClipVertex), false);
     ::glBindVertexArray(0);
     ::glUseProgram(p.program);

@@ -14,8 +14,11 @@ struct ClipVertex {
 };
 static_assert(sizeof(ClipVertex) == 6 * sizeof(GLfloat), "the buffer holds them packed");
 
-// A vertex as given, which the program takes to clip space: x, y, z, s, t.
-constexpr std::size_t kGivenVertexFloats = 5;
+// A vertex as given, which the program takes to clip space.
+struct GivenVertex {
+    GLfloat x, y, z, s, t;
+};
+static_assert(sizeof(GivenVertex) == 5 * sizeof(GLfloat), "the buffer holds them packed");
 
 // A vertex array with the one buffer it reads, and for the given vertices their indices.
 struct Stream {
@@ -26,6 +29,7 @@ struct Stream {
 struct Program {
     GLuint program = 0;  // 0: refused, nothing is drawn
     GLint texturedAt = -1, transformAt = -1;
+    GLint textured = -1;  // what `textured` was last set to; -1: not yet
     Stream given;    // vertices as given, taken to clip space by the program's `transform`
     Stream clipped;  // vertices already in clip space (`transform` the identity)
 };
