@@ -25,7 +25,7 @@ mergeInto(LibraryManager.library, {
     counter: 0,  // across contexts: every object's label is unique
     make: function(options) {
       var unpackAlignment = 4, error = options.error || 0;
-      var uniforms = ['image', 'textured', 'transform'];
+      var uniforms = ['image', 'transform'];
       // A new object, its creation recorded with its label.
       var object = function(kind, extra) {
         var o = extra || {};
@@ -52,7 +52,7 @@ mergeInto(LibraryManager.library, {
         },
         getProgramInfoLog: function() { return options.failLink ? options.log : ''; },
         getActiveUniform: function(program, i) {
-          return {name: uniforms[i], size: 1, type: [0x8B5E, 0x8B56, 0x8B5C][i]};
+          return {name: uniforms[i], size: 1, type: [0x8B5E, 0x8B5C][i]};
         },
         getUniformLocation: function(program, name) { return {label: name}; },
         getParameter: function(pname) {

@@ -54,6 +54,7 @@ struct Draw {
     std::vector<Vertex> vertices;  // each corner drawn, in clip space as the program puts it
     bool indexed = false;          // drawn through an index buffer
     std::size_t uploaded = 0;      // vertices in the buffer the draw reads
+    bool sampled = false;          // by a program whose fragment shader samples a texture
 };
 
 struct Call {
@@ -64,7 +65,8 @@ struct Call {
 
 // The WebGL state the recorded calls set, as far as drawing reads it, over every call taken
 // (the objects' labels are unique across contexts): which vertex array and buffers are bound,
-// each vertex array's position size and index buffer, the buffers' data, the `transform`.
+// each vertex array's position size and index buffer, the buffers' data, the `transform`, the
+// program in use and whether its fragment shader samples.
 class WebGlModel {
 public:
     void feed(Call& c) {
@@ -72,6 +74,16 @@ public:
         std::istringstream a(c.args);
         if (c.name == "bindVertexArray") {
             a >> vertexArray_;
+        } else if (c.name == "shaderSource") {
+            std::string shader;
+            a >> shader;
+            samples_[shader] = c.args.find("texture(") != std::string::npos;
+        } else if (c.name == "attachShader") {
+            std::string program, shader;
+            a >> program >> shader;
+            sampling_[program] = sampling_[program] || samples_[shader];
+        } else if (c.name == "useProgram") {
+            a >> program_;
         } else if (c.name == "bindBuffer") {
             GLenum target = 0;
             a >> target >> bound_[target];
@@ -89,6 +101,7 @@ public:
         } else if (c.name == "drawArrays" || c.name == "drawElements") {
             c.draw = drawn(c.name == "drawElements", a, buffers_[bound_[kArrayBuffer]],
                            buffers_[indicesOf_[vertexArray_]]);
+            c.draw->sampled = sampling_[program_];
         }
     }
 
@@ -122,7 +135,8 @@ private:
         return d;
     }
 
-    std::string vertexArray_;
+    std::string vertexArray_, program_;
+    std::map<std::string, bool> samples_, sampling_;  // by shader, by program
     std::map<GLenum, std::string> bound_;
     std::map<std::string, int> positionSize_;
     std::map<std::string, std::string> indicesOf_;
@@ -725,9 +739,9 @@ TEST_P(Gl11Sampled, SamplesOnlyACompleteTexture) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glEnable(GL_TEXTURE_2D);
     GetParam().prepare(texture);
-    const std::vector<Call> uniforms = named(drawQuad(), "uniform1i");
-    ASSERT_EQ(uniforms.size(), 1u);
-    EXPECT_EQ(uniforms[0].args, std::string("textured ") + (GetParam().sampled ? "1" : "0"));
+    const std::vector<Draw> d = quadWithCorners();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].sampled, GetParam().sampled);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -776,26 +790,29 @@ INSTANTIATE_TEST_SUITE_P(
                                   false}),
     kByName);
 
-// Whether to sample goes to the shader when it changes, and every time it does.
-TEST_F(Gl11, TellsTheShaderWhetherToSampleWhenThatChanges) {
+// The program that samples draws while a texture is sampled, the white one otherwise; WebGL is
+// told to change programs only when that changes.
+TEST_F(Gl11, ChangesProgramsOnlyWhenSamplingChanges) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     gluBuild2DMipmaps(GL_TEXTURE_2D, 4, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, kTwoByTwo.data());
-    const auto told = []() {
-        std::vector<std::string> args;
-        for (const Call& c : named(drawQuad(), "uniform1i")) args.push_back(c.args);
-        return args;
+    // Whether the quad was sampled, and how many times the program was changed for it.
+    const auto drawn = []() {
+        const std::vector<Call> calls = drawQuad();
+        const std::vector<Draw> d = drawsIn(calls);
+        EXPECT_EQ(d.size(), 1u);
+        return std::pair(!d.empty() && d[0].sampled, named(calls, "useProgram").size());
     };
     glEnable(GL_TEXTURE_2D);
-    EXPECT_EQ(told(), std::vector<std::string>{"textured 1"});
-    EXPECT_EQ(told(), std::vector<std::string>{});
+    EXPECT_EQ(drawn(), std::pair(true, std::size_t{0}));  // in use since it was built
+    EXPECT_EQ(drawn(), std::pair(true, std::size_t{0}));
     glDisable(GL_TEXTURE_2D);
-    EXPECT_EQ(told(), std::vector<std::string>{"textured 0"});
+    EXPECT_EQ(drawn(), std::pair(false, std::size_t{1}));
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);  // the other stream: the same program
-    EXPECT_EQ(told(), std::vector<std::string>{});
+    EXPECT_EQ(drawn(), std::pair(false, std::size_t{0}));
     glEnable(GL_TEXTURE_2D);
-    EXPECT_EQ(told(), std::vector<std::string>{"textured 1"});
+    EXPECT_EQ(drawn(), std::pair(true, std::size_t{1}));
 }
 
 // --- the errors GL 1.1 reports -------------------------------------------------------------
@@ -927,7 +944,7 @@ TEST_F(Gl11, DoesNothingWithoutAContext) {
     EXPECT_TRUE(take().empty());
 }
 
-// Each context keeps its own state, and its program is built once, when it is first current.
+// Each context keeps its own state, and its programs are built once, when it is first current.
 TEST_F(Gl11, KeepsTheStateOfEachContext) {
     EXPECT_STREQ(reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                  "1.1 (OpenGL ES 3.0 (WebGL 2.0 (recording)))");
@@ -936,7 +953,7 @@ TEST_F(Gl11, KeepsTheStateOfEachContext) {
     take();
     const int second = gl11_recorder_open("{}");
     platform::web::glMakeCurrent(second);
-    EXPECT_EQ(named(take(), "createProgram").size(), 1u);
+    EXPECT_EQ(named(take(), "createProgram").size(), 2u);
     expectNear(transformed(0, 0, 0), {0, 0, 0, 1});
     EXPECT_EQ(quadWithCorners().at(0).mode, GL_TRIANGLES);
 
@@ -1047,7 +1064,7 @@ TEST_F(Gl11, RestoresALostContextAsAFreshSetUpMakesIt) {
     const std::vector<Call> drawn = drawQuad();
     ASSERT_EQ(named(drawn, "drawArrays").size(), 1u);
     EXPECT_EQ(drawsIn(drawn).at(0).mode, kLines);
-    EXPECT_EQ(named(drawn, "uniform1i").at(0).args, "textured 1");
+    EXPECT_TRUE(drawsIn(drawn).at(0).sampled);
     // The program's names reach the textures made again: the second of the restore's three.
     const std::vector<Call> made = named(restored, "createTexture");
     ASSERT_EQ(made.size(), 3u);

@@ -30,7 +30,7 @@ struct PassedState {
 };
 
 struct Context {
-    Program program;
+    Programs programs;
     std::string version;
     GLenum error = GL_NO_ERROR;  // the first since glGetError last read it
     MatrixStacks matrices;

@@ -105,18 +105,17 @@ void clipBatch(Batch& batch, const Matrix& mvp) {
     }
 }
 
-// The stream and the program's uniforms for a draw. The program is in use from when it was
-// built (the adapter draws with no other), and `textured` is set only when it changes: each
-// WebGL call costs the page's frame time in the browser's two processes.
-void use(Program& p, const Stream& s, const Matrix& transform, bool textured) {
+// The program, the stream and the transform for a draw. The program changes only when
+// texturing does (in the demo, never): no WebGL call is made that changes nothing.
+void use(Programs& p, const Stream& s, const Matrix& transform, bool textured) {
+    const Shading& shading = textured ? p.sampling : p.white;
+    if (p.inUse != shading.program) {
+        ::glUseProgram(shading.program);
+        p.inUse = shading.program;
+    }
     ::glBindVertexArray(s.vertexArray);
     ::glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
-    ::glUniformMatrix4fv(p.transformAt, 1, GL_FALSE, transform.data());
-    const GLint value = textured ? 1 : 0;
-    if (p.textured != value) {
-        ::glUniform1i(p.texturedAt, value);
-        p.textured = value;
-    }
+    ::glUniformMatrix4fv(shading.transformAt, 1, GL_FALSE, transform.data());
 }
 
 template <typename T>
@@ -204,7 +203,7 @@ bool sharesAsBefore(Batch& batch, std::size_t n) {
 }
 
 // The batch as given, as its distinct vertices and their indices; WebGL takes it to clip space.
-void drawGiven(Program& p, Batch& batch, const Matrix& mvp, bool textured) {
+void drawGiven(Programs& p, Batch& batch, const Matrix& mvp, bool textured) {
     const std::size_t corners = batch.primitive == GL_QUADS ? 4 : 3;
     const std::size_t shapes = batch.vertices.size() / corners;
     if (shapes == 0) return;
@@ -222,7 +221,7 @@ void drawGiven(Program& p, Batch& batch, const Matrix& mvp, bool textured) {
 }
 
 // The batch clipped here, already in clip space.
-void drawClipped(Program& p, Batch& batch, const Matrix& mvp, bool textured) {
+void drawClipped(Programs& p, Batch& batch, const Matrix& mvp, bool textured) {
     clipBatch(batch, mvp);
     if (batch.clipped.empty()) return;
     use(p, p.clipped, kIdentity, textured);
@@ -254,13 +253,13 @@ void glEnd() {
     if (!c.batch.open) return c.fail(GL_INVALID_OPERATION);
     c.batch.open = false;
     // A program that did not build draws nothing: the line that said why is all there is.
-    if (c.program.program == 0) return;
+    if (!c.programs.built()) return;
     const gl11_detail::Matrix mvp = c.matrices.modelviewProjection();
     const bool textured = c.textures.sampled();
     if (c.batch.polygonMode == GL_FILL && gl11_detail::allInside(c.batch.vertices, mvp)) {
-        gl11_detail::drawGiven(c.program, c.batch, mvp, textured);
+        gl11_detail::drawGiven(c.programs, c.batch, mvp, textured);
     } else {
-        gl11_detail::drawClipped(c.program, c.batch, mvp, textured);
+        gl11_detail::drawClipped(c.programs, c.batch, mvp, textured);
     }
 }
 

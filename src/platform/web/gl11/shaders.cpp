@@ -1,5 +1,8 @@
-// The one program the adapter draws with: the bound texture modulated by the current colour
-// (white: the program sets no colour), as GL's default texture environment does. The vertex
+// The two programs the adapter draws with: the bound texture modulated by the current colour
+// (white: the program sets no colour), as GL's default texture environment does, and plain
+// white where no texture is sampled. Two programs, not one that a uniform switches: with the
+// choice in the fragment shader, SwiftShader (the software WebGL of headless Chromium) drew
+// the page's frames about 6 % slower than with a shader that only samples. Their vertex
 // shader takes a vertex to clip space by `transform`: the model view and projection for the
 // vertices as given, the identity for those the adapter clipped itself. A shader or program that
 // does not build is said in one line, with WebGL's log, and nothing is drawn with it: the page
@@ -7,6 +10,7 @@
 #include "platform/web/gl11/shaders.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 #include "platform/report.h"
@@ -24,14 +28,20 @@ void main() {
     uv = texCoord;
 })";
 
-const char* const kFragmentShader = R"(#version 300 es
+const char* const kSamplingShader = R"(#version 300 es
 precision highp float;
 in vec2 uv;
 uniform sampler2D image;
-uniform bool textured;
 out vec4 colour;
 void main() {
-    colour = textured ? texture(image, uv) : vec4(1.0);
+    colour = texture(image, uv);
+})";
+
+const char* const kWhiteShader = R"(#version 300 es
+precision highp float;
+out vec4 colour;
+void main() {
+    colour = vec4(1.0);
 })";
 
 // A shader's or program's log on one line: WebGL's has a line per fault.
@@ -108,22 +118,31 @@ Stream stream(GLint positionFloats, GLsizei stride, bool indexed) {
 
 }  // namespace
 
-Program buildProgram() {
-    Program p;
+Programs buildPrograms() {
+    Programs p;
+    // Each step only after the last succeeded: one line says what failed first.
     const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = vs != 0 ? compile(GL_FRAGMENT_SHADER, kFragmentShader) : 0;
-    if (vs != 0 && fs != 0) p.program = link(vs, fs);
-    ::glDeleteShader(vs);  // 0 is ignored; a linked program keeps its shaders
-    ::glDeleteShader(fs);
-    if (p.program == 0) return p;
-    p.texturedAt = ::glGetUniformLocation(p.program, "textured");
-    p.transformAt = ::glGetUniformLocation(p.program, "transform");
+    const GLuint sampling = vs != 0 ? compile(GL_FRAGMENT_SHADER, kSamplingShader) : 0;
+    const GLuint white = sampling != 0 ? compile(GL_FRAGMENT_SHADER, kWhiteShader) : 0;
+    if (white != 0) p.sampling.program = link(vs, sampling);
+    if (p.sampling.program != 0) p.white.program = link(vs, white);
+    for (const GLuint shader : {vs, sampling, white}) {
+        ::glDeleteShader(shader);  // 0 is ignored; a linked program keeps its shaders
+    }
+    if (!p.built()) {
+        ::glDeleteProgram(p.sampling.program);
+        return Programs{};
+    }
+    for (Shading* s : {&p.sampling, &p.white}) {
+        s->transformAt = ::glGetUniformLocation(s->program, "transform");
+    }
     // A given vertex's position has three floats; WebGL makes its w 1.
     p.given = stream(3, sizeof(GivenVertex), true);
     p.clipped = stream(4, sizeof(ClipVertex), false);
     ::glBindVertexArray(0);
-    ::glUseProgram(p.program);
-    ::glUniform1i(::glGetUniformLocation(p.program, "image"), 0);
+    ::glUseProgram(p.sampling.program);
+    ::glUniform1i(::glGetUniformLocation(p.sampling.program, "image"), 0);
+    p.inUse = p.sampling.program;
     return p;
 }
 

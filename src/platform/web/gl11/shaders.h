@@ -1,4 +1,4 @@
-// The one program the adapter draws everything with, and the vertices it takes.
+// The two programs the adapter draws everything with, and the vertices they take.
 #pragma once
 
 #include <cstddef>
@@ -26,17 +26,26 @@ struct Stream {
     std::vector<GLuint> held;  // what `indices` holds
 };
 
-struct Program {
-    GLuint program = 0;  // 0: refused, nothing is drawn
-    GLint texturedAt = -1, transformAt = -1;
-    GLint textured = -1;  // what `textured` was last set to; -1: not yet
-    Stream given;    // vertices as given, taken to clip space by the program's `transform`
-    Stream clipped;  // vertices already in clip space (`transform` the identity)
+// A program and where its `transform` goes.
+struct Shading {
+    GLuint program = 0;
+    GLint transformAt = -1;
 };
 
-// The program with its two streams, in the current WebGL context. A shader that does not
-// compile or a program that does not link is reported in one line and gives a Program with no
-// program.
-Program buildProgram();
+struct Programs {
+    Shading sampling;  // the bound texture's colours
+    Shading white;     // white, where no texture is sampled
+    GLuint inUse = 0;  // the program WebGL draws with
+    Stream given;      // vertices as given, taken to clip space by the program's `transform`
+    Stream clipped;    // vertices already in clip space (`transform` the identity)
+
+    // Both built: until then nothing is drawn.
+    bool built() const { return sampling.program != 0 && white.program != 0; }
+};
+
+// The programs with their two streams, in the current WebGL context, the sampling one in use. A
+// shader that does not compile or a program that does not link is reported in one line and
+// gives Programs with neither program.
+Programs buildPrograms();
 
 }  // namespace platform::web::gl11_detail

@@ -65,7 +65,7 @@ void glMakeCurrent(std::intptr_t context) {
     if (fresh) slot = std::make_unique<Context>();
     current = slot.get();
     if (!fresh) return;
-    current->program = gl11_detail::buildProgram();
+    current->programs = gl11_detail::buildPrograms();
     const char* webgl = reinterpret_cast<const char*>(::glGetString(GL_VERSION));
     current->version = std::string("1.1 (") + (webgl != nullptr ? webgl : "WebGL") + ")";
 }
@@ -76,7 +76,7 @@ void glRestore(std::intptr_t context) {
     current = it->second.get();
     // The lost objects' names are left to Emscripten's tables: WebGL refuses to delete an object
     // of the context as it was before the loss, with a warning for each.
-    current->program = gl11_detail::buildProgram();
+    current->programs = gl11_detail::buildPrograms();
     current->textures.restore();
     current->passed.apply();  // after the uploads, which take WebGL's default unpacking
     // The loss's own error (CONTEXT_LOST_WEBGL) is no GL 1.1 error, and the program made none
