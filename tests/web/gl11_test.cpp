@@ -443,16 +443,22 @@ TEST_F(Gl11, HandsOverSharedCornersOnceAndKeepsASeamApart) {
     }
 }
 
-// The calls a quad makes, its corners 0..3 at x = 0..3, each with texture coordinates (i / 4, 1).
-std::vector<Call> drawQuad() {
+// The calls a batch of `count` corners makes, corner i at x = i with texture coordinates
+// (i / 4, 1).
+std::vector<Call> drawCorners(GLenum primitive, int count) {
     take();
-    glBegin(GL_QUADS);
-    for (int i = 0; i < 4; ++i) {
+    glBegin(primitive);
+    for (int i = 0; i < count; ++i) {
         glTexCoord2f(static_cast<GLfloat>(i) / 4, 1);
         glVertex3f(static_cast<GLfloat>(i), 0, 0);
     }
     glEnd();
     return take();
+}
+
+// The calls a quad makes, its corners 0..3 at x = 0..3.
+std::vector<Call> drawQuad() {
+    return drawCorners(GL_QUADS, 4);
 }
 
 std::vector<Draw> quadWithCorners() {
@@ -473,14 +479,7 @@ std::vector<int> cornersOf(const Draw& d) {
 // with indices of their own, not with the quads' that the last batch left.
 TEST_F(Gl11, IndexesTheSameVerticesAnewAsAnotherPrimitive) {
     const auto batch = [](GLenum primitive) {
-        take();
-        glBegin(primitive);
-        for (int i = 0; i < 12; ++i) {
-            glTexCoord2f(static_cast<GLfloat>(i) / 4, 1);
-            glVertex3f(static_cast<GLfloat>(i), 0, 0);
-        }
-        glEnd();
-        const std::vector<Draw> d = drawsIn(take());
+        const std::vector<Draw> d = drawsIn(drawCorners(primitive, 12));
         EXPECT_EQ(d.size(), 1u);
         return d.empty() ? std::vector<int>{} : cornersOf(d[0]);
     };

@@ -1,7 +1,6 @@
 // The two programs the adapter draws everything with, and the vertices they take.
 #pragma once
 
-#include <cstddef>
 #include <vector>
 
 #include "platform/web/gl11/gles.h"
