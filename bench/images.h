@@ -3,9 +3,7 @@
 // the tests' fake, which says where the program's folder is) must be started first.
 #pragma once
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/files.h"
@@ -18,12 +16,12 @@ namespace vbench {
 inline bool imagesOpen() {
     for (const char* name : {mVermicor::kTubeImage, mVermicor::kBackgroundImage}) {
         const std::string path = mVermicor::imagePath(name);
-        std::FILE* f = platform::openForReading(path);
-        if (f == nullptr) {
-            platform::report(path, std::strerror(errno));
+        const platform::InputFile f = platform::openForReading(path);
+        if (f.stream == nullptr) {
+            platform::report(path, f.why);
             return false;
         }
-        std::fclose(f);
+        std::fclose(f.stream);
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "platform/toolkit.h"
 #include "platform/win32.h"
 #include "scene/scene.h"
+#include "texture/texture.h"
 
 namespace mVermicor {
 
@@ -51,6 +52,14 @@ void Main() {
     startTime = static_cast<std::int32_t>(os.GetTickCount());
 
     auto window = std::make_unique<Form1>();
+    // A long image load lets the window's events through as it goes, so that Escape and the
+    // close button are heard while it lasts (an image of 16384 x 16384 takes seconds): either
+    // gives the load up, and the loop below then ends as it would have.
+    setLoadHooks({[&tk] { tk.doEvents(); },
+                  [&window] { return !keys[platform::VK_ESCAPE] && window->visible(); }});
+    struct Unhook {
+        ~Unhook() { setLoadHooks({}); }
+    } unhook;
     bool failed = !createGlWindow(*window, kWidth, kHeight, kBits, fullscreen);
     bool done = failed;
 

@@ -52,4 +52,15 @@ Decoded decodeTga(std::span<const std::uint8_t> file, const Limits& limits = {})
 Decoded decodeRaw(std::span<const std::uint8_t> file, std::int32_t width, std::int32_t height,
                   const Limits& limits = {});
 
+// How far into a file a reader looks, at most: what its header says the image needs (for
+// run-length data, the longest encoding of that image). A decode of only that many bytes from
+// the file's start gives what a decode of the whole file gives, so no more is ever read. `head`
+// is the file's first kHeadBytes (all of it when shorter); the BMP reader also needs the file's
+// size, since it trusts a pixel offset only inside the file.
+inline constexpr std::size_t kHeadBytes = 256;
+std::uint64_t bmpExtent(std::span<const std::uint8_t> head, std::uint64_t fileSize,
+                        const Limits& limits = {});
+std::uint64_t tgaExtent(std::span<const std::uint8_t> head, const Limits& limits = {});
+std::uint64_t rawExtent(std::int32_t width, std::int32_t height, const Limits& limits = {});
+
 }  // namespace mVermicor

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "texture/image.h"
 
@@ -19,6 +20,10 @@ class FileView {
 public:
     explicit FileView(std::span<const std::uint8_t> file) : file_(file) {}
     std::size_t size() const { return file_.size(); }
+    // The first `n` bytes alone (all of them when the file is shorter).
+    FileView prefix(std::uint64_t n) const {
+        return FileView(file_.first(static_cast<std::size_t>(std::min<std::uint64_t>(n, size()))));
+    }
     std::uint8_t u8(std::uint64_t at) const {
         // Below the size, the offset fits in size_t also where that is 32 bits wide.
         return at < file_.size() ? file_[static_cast<std::size_t>(at)] : 0;
@@ -93,10 +98,10 @@ bool allocate(std::vector<std::uint8_t>& buffer, std::size_t bytes, std::int64_t
     }
 }
 
-// Sizes the pixel buffer of a width x height image, or says why it cannot exist. Nothing is
-// allocated for a refused size.
-bool sizeImage(Image& image, std::int64_t width, std::int64_t height, PixelLayout layout,
-               const Limits& limits, std::string& why) {
+// Whether a width x height image of `layout` can exist within `limits`, or why not; its pixel
+// buffer's size in `bytes`.
+bool checkSize(std::int64_t width, std::int64_t height, PixelLayout layout, const Limits& limits,
+               std::uint64_t& bytes, std::string& why) {
     if (width < 0 || height < 0) {
         why = sizeText(width, height) + " is negative";
         return false;
@@ -106,13 +111,21 @@ bool sizeImage(Image& image, std::int64_t width, std::int64_t height, PixelLayou
               std::to_string(limits.maxSide);
         return false;
     }
-    const std::uint64_t bytes = static_cast<std::uint64_t>(width) *
-                                static_cast<std::uint64_t>(height) *
-                                static_cast<std::uint64_t>(bytesPerPixel(layout));
+    bytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *
+            static_cast<std::uint64_t>(bytesPerPixel(layout));
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || bytes > limits.maxBytes) {
         why = sizeText(width, height) + " is too large";
         return false;
     }
+    return true;
+}
+
+// Sizes the pixel buffer of a width x height image, or says why it cannot exist. Nothing is
+// allocated for a refused size.
+bool sizeImage(Image& image, std::int64_t width, std::int64_t height, PixelLayout layout,
+               const Limits& limits, std::string& why) {
+    std::uint64_t bytes = 0;
+    if (!checkSize(width, height, layout, limits, bytes, why)) return false;
     image.width = static_cast<std::int32_t>(width);
     image.height = static_cast<std::int32_t>(height);
     image.layout = layout;
@@ -226,10 +239,11 @@ void putIndex(Image& image, const Palette& palette, std::int64_t x, std::int64_t
 }
 
 // RLE4/RLE8: runs and absolute blocks, with end-of-line, end-of-bitmap and delta escapes.
-// Pixels the data never reaches keep palette entry 0. Returns false when the data ran out
-// before the image was complete.
-bool decodeRle(const FileView& in, std::uint64_t at, const BmpHeader& h, const Palette& palette,
-               Image& image) {
+// Pixels the data never reaches keep palette entry 0. The data is read no further than
+// `limit`. Returns false when the data ran out before the image was complete.
+bool decodeRle(const FileView& file, std::uint64_t at, std::uint64_t limit, const BmpHeader& h,
+               const Palette& palette, Image& image) {
+    const FileView in = file.prefix(limit);
     const bool four = h.compression == BI_RLE4;
     for (std::int64_t y = 0; y < image.height; ++y) {
         for (std::int64_t x = 0; x < image.width; ++x) putIndex(image, palette, x, y, 0);
@@ -266,64 +280,132 @@ bool decodeRle(const FileView& in, std::uint64_t at, const BmpHeader& h, const P
     return true;
 }
 
-Decoded decodeBmpFields(const FileView& in, const Limits& limits) {
-    const BmpHeader h = readBmpHeader(in);
-    const bool topDown = h.height < 0;
-    const std::int64_t height = topDown ? -h.height : h.height;
+// The smallest BMP headers: the file header and the old OS/2 core header.
+constexpr std::uint64_t kBmpFileHeader = 14, kSmallestBmpHeaders = 14 + 12;
+// The end of the last header field any BMP reading looks at: the fourth bit-field mask.
+constexpr std::uint64_t kBmpFieldsEnd = 70;
+
+// The longest run-length encoding an image of width x height can need: two bytes a pixel (runs
+// of one; absolute blocks cost less), an end of line for each row and the end of the bitmap.
+// The encoded data is read no further, whatever the file holds beyond: escapes that draw
+// nothing (zero deltas, runs past the right edge) could otherwise go on for ever.
+std::uint64_t longestRle(std::int64_t width, std::int64_t height) {
+    return 2 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) +
+           2 * static_cast<std::uint64_t>(height) + 2;
+}
+
+// Where a BMP's pieces lie, from its headers and the size of the file (the pixel offset is
+// trusted only when it lies inside the file). `outcome` is set when the file is decoded without
+// reading any pixel: refused, or an image with no pixels.
+struct BmpPlan {
+    std::optional<Decoded> outcome;
+    BmpHeader h;
+    std::int64_t height = 0;
+    bool topDown = false, paletted = false, rle = false, fields = false;
+    PixelLayout layout = PixelLayout::bgr;
+    std::uint64_t paletteEntries = 0;
+    std::uint64_t pixelsAt = 0;
+    std::uint64_t rowBytes = 0, stride = 0;
+    // How far into the file the pixel data can reach.
+    std::uint64_t end() const {
+        if (rle) return pixelsAt + longestRle(h.width, height);
+        return pixelsAt + static_cast<std::uint64_t>(height - 1) * stride + rowBytes;
+    }
+};
+
+BmpPlan planBmp(const FileView& in, std::uint64_t fileSize, const Limits& limits) {
+    BmpPlan p;
+    BmpHeader& h = p.h;
+    h = readBmpHeader(in);
+    p.topDown = h.height < 0;
+    p.height = p.topDown ? -h.height : h.height;
+    const std::int64_t height = p.height;
     const int bits = h.bitCount;
 
-    Image image;
-    std::string why;
     // 32-bit pixels keep their fourth byte; everything else becomes blue, green, red.
-    const PixelLayout layout = bits == 32 ? PixelLayout::bgra : PixelLayout::bgr;
-    if (h.width < 0) return refuse("negative width " + std::to_string(h.width));
+    p.layout = bits == 32 ? PixelLayout::bgra : PixelLayout::bgr;
+    if (h.width < 0) {
+        p.outcome = refuse("negative width " + std::to_string(h.width));
+        return p;
+    }
     if (h.width == 0 || height == 0) {  // nothing to read; the size still reaches GL
+        Image image;
         image.width = static_cast<std::int32_t>(h.width);
         image.height = static_cast<std::int32_t>(std::min<std::int64_t>(height, 0x7FFFFFFF));
-        return imageOf(std::move(image));
+        p.outcome = imageOf(std::move(image));
+        return p;
     }
 
-    const bool paletted = bits == 1 || bits == 2 || bits == 4 || bits == 8;
-    if (!paletted && bits != 16 && bits != 24 && bits != 32) {
-        return refuse("unsupported bit count " + std::to_string(bits));
+    p.paletted = bits == 1 || bits == 2 || bits == 4 || bits == 8;
+    if (!p.paletted && bits != 16 && bits != 24 && bits != 32) {
+        p.outcome = refuse("unsupported bit count " + std::to_string(bits));
+        return p;
     }
-    const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
-    const bool fields = h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS;
+    p.rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
+    p.fields = h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS;
     const bool valid = h.compression == BI_RGB || (h.compression == BI_RLE8 && bits == 8) ||
                        (h.compression == BI_RLE4 && bits == 4) ||
-                       (fields && (bits == 16 || bits == 32));
+                       (p.fields && (bits == 16 || bits == 32));
     if (!valid) {
-        return refuse("compression " + std::to_string(h.compression) + " with " +
-                      std::to_string(bits) + " bits per pixel is not supported");
+        p.outcome = refuse("compression " + std::to_string(h.compression) + " with " +
+                           std::to_string(bits) + " bits per pixel is not supported");
+        return p;
     }
-    if (rle && topDown) return refuse("a run-length encoded image cannot be top-down");
-    if (!sizeImage(image, h.width, height, layout, limits, why)) return refuse(why);
+    if (p.rle && p.topDown) {
+        p.outcome = refuse("a run-length encoded image cannot be top-down");
+        return p;
+    }
+    std::uint64_t bytes = 0;
+    std::string why;
+    if (!checkSize(h.width, height, p.layout, limits, bytes, why)) {
+        p.outcome = refuse(why);
+        return p;
+    }
 
     // The palette has biClrUsed entries (all 2^bits when 0), but never reaches past a pixel
     // offset that lies after the headers: writers of the old OS/2 header shorten it so.
     const std::uint32_t offBits = in.u32(10);
-    std::uint64_t paletteEntries =
-        h.colorsUsed != 0 ? h.colorsUsed : (paletted ? (std::uint64_t{1} << bits) : 0);
-    if (offBits >= h.paletteAt && offBits < in.size()) {
-        paletteEntries = std::min<std::uint64_t>(
-            paletteEntries, (offBits - h.paletteAt) / static_cast<std::uint64_t>(h.paletteEntry));
+    p.paletteEntries =
+        h.colorsUsed != 0 ? h.colorsUsed : (p.paletted ? (std::uint64_t{1} << bits) : 0);
+    if (offBits >= h.paletteAt && offBits < fileSize) {
+        p.paletteEntries = std::min<std::uint64_t>(
+            p.paletteEntries, (offBits - h.paletteAt) / static_cast<std::uint64_t>(h.paletteEntry));
     }
     const std::uint64_t afterHeaders =
-        h.paletteAt + paletteEntries * static_cast<std::uint64_t>(h.paletteEntry);
-    const std::uint64_t pixelsAt =
-        (offBits >= afterHeaders && offBits < in.size()) ? offBits : afterHeaders;
+        h.paletteAt + p.paletteEntries * static_cast<std::uint64_t>(h.paletteEntry);
+    p.pixelsAt = (offBits >= afterHeaders && offBits < fileSize) ? offBits : afterHeaders;
+    p.rowBytes = (static_cast<std::uint64_t>(h.width) * bits + 7) / 8;
+    p.stride = (p.rowBytes + 3) & ~std::uint64_t{3};
+    return p;
+}
+
+Decoded decodeBmpFields(const FileView& in, const Limits& limits) {
+    const BmpPlan plan = planBmp(in, in.size(), limits);
+    if (plan.outcome) return *plan.outcome;
+    const BmpHeader& h = plan.h;
+    const std::int64_t height = plan.height;
+    const bool topDown = plan.topDown, paletted = plan.paletted, rle = plan.rle,
+               fields = plan.fields;
+    const int bits = h.bitCount;
+    const PixelLayout layout = plan.layout;
+    const std::uint64_t paletteEntries = plan.paletteEntries, pixelsAt = plan.pixelsAt;
+
+    Image image;
+    std::string why;
+    if (!sizeImage(image, h.width, height, layout, limits, why)) return refuse(why);
 
     const Palette palette = paletted ? readPalette(in, h, paletteEntries) : Palette{};
     if (rle) {
         // Only the header knows how long the encoded data should be.
-        const bool complete = decodeRle(in, pixelsAt, h, palette, image);
-        const std::size_t have = in.available(pixelsAt, h.imageBytes);
+        const std::uint64_t longest = longestRle(h.width, height);
+        const bool complete = decodeRle(in, pixelsAt, pixelsAt + longest, h, palette, image);
+        const std::size_t have =
+            in.available(pixelsAt, std::min<std::uint64_t>(h.imageBytes, longest));
         const std::uint64_t need = complete ? 0 : h.imageBytes;
         return imageOf(std::move(image), have, need);
     }
 
-    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(h.width) * bits + 7) / 8;
-    const std::uint64_t stride = (rowBytes + 3) & ~std::uint64_t{3};
+    const std::uint64_t rowBytes = plan.rowBytes, stride = plan.stride;
     const std::size_t outRow = static_cast<std::size_t>(h.width) * bytesPerPixel(layout);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
     std::uint64_t have = 0;
@@ -360,6 +442,14 @@ Decoded decodeBmpFields(const FileView& in, const Limits& limits) {
     return imageOf(std::move(image), have, static_cast<std::uint64_t>(height) * rowBytes);
 }
 
+// The part of a BMP's headers that the reader takes its fields from: the file header and the
+// info header's fields up to the colours used (the larger headers' colour spaces are unused).
+std::uint64_t bmpHeadersUsed(const FileView& in) {
+    const std::uint32_t headerSize = in.u32(14);
+    if (headerSize == 12) return kSmallestBmpHeaders;
+    return kBmpFileHeader + (headerSize >= 16 ? std::min<std::uint32_t>(headerSize, 40) : 40);
+}
+
 }  // namespace
 
 Decoded decodeBmp(std::span<const std::uint8_t> file, const Limits& limits) {
@@ -370,7 +460,22 @@ Decoded decodeBmp(std::span<const std::uint8_t> file, const Limits& limits) {
     if (d.outcome == Decoded::Outcome::refused && (in.u8(0) != 'B' || in.u8(1) != 'M')) {
         d.why = "not a BMP file (" + d.why + ")";
     }
+    // A file that ends inside its headers (an empty file, "BM") reads its missing fields as
+    // zero, and so mostly as a 0 x 0 image, which has no pixel data to be short of: the user
+    // learns why the surface is white.
+    const std::uint64_t headers = bmpHeadersUsed(in);
+    if (d.outcome == Decoded::Outcome::image && in.size() < headers) {
+        d.note = "too short for a BMP header (" + std::to_string(in.size()) + " of " +
+                 std::to_string(headers) + " bytes)";
+    }
     return d;
+}
+
+std::uint64_t bmpExtent(std::span<const std::uint8_t> head, std::uint64_t fileSize,
+                        const Limits& limits) {
+    const FileView in(head);
+    const BmpPlan p = planBmp(in, fileSize, limits);
+    return p.outcome ? kBmpFieldsEnd : std::max(kBmpFieldsEnd, p.end());
 }
 
 // ---------------------------------------------------------------- TGA
@@ -451,6 +556,27 @@ Decoded decodeTga(std::span<const std::uint8_t> file, const Limits& limits) {
     return imageOf(std::move(image), have, need);
 }
 
+std::uint64_t tgaExtent(std::span<const std::uint8_t> head, const Limits& limits) {
+    const FileView in(head);
+    const unsigned idLength = in.u8(0), colorMapType = in.u8(1), imageType = in.u8(2);
+    const unsigned mapLength = in.u16(5), mapEntryBits = in.u8(7);
+    const std::int64_t width = in.u16(12), height = in.u16(14);
+    const unsigned depth = in.u8(16);
+    constexpr std::uint64_t header = 18;
+    // The same tests, in the same order, as the decoder's: a refused file is read no further.
+    if (imageType != 2 && colorMapType != 0) return header;
+    if (width > 0x7FFF || height > 0x7FFF || (depth != 32 && depth != 24)) return header;
+    std::uint64_t bytes = 0;
+    std::string why;
+    const PixelLayout layout = depth == 32 ? PixelLayout::bgra : PixelLayout::bgr;
+    if (!checkSize(width, height, layout, limits, bytes, why)) return header;
+    std::uint64_t at = header + idLength;
+    if (colorMapType != 0) at += std::uint64_t{mapLength} * ((mapEntryBits + 7) / 8);
+    // Run-length data yields at least one pixel for each packet byte and pixel it reads.
+    const std::uint64_t count = static_cast<std::uint64_t>(width * height), bpp = depth / 8;
+    return at + (imageType == 10 ? count * (1 + bpp) : count * bpp);
+}
+
 // ---------------------------------------------------------------- RAW
 
 Decoded decodeRaw(std::span<const std::uint8_t> file, std::int32_t width, std::int32_t height,
@@ -463,6 +589,12 @@ Decoded decodeRaw(std::span<const std::uint8_t> file, std::int32_t width, std::i
     const std::size_t need = image.pixels.size();
     const std::size_t have = in.copy(0, image.pixels.data(), need);
     return imageOf(std::move(image), have, need);
+}
+
+std::uint64_t rawExtent(std::int32_t width, std::int32_t height, const Limits& limits) {
+    std::uint64_t bytes = 0;
+    std::string why;
+    return checkSize(width, height, PixelLayout::rgba, limits, bytes, why) ? bytes : 0;
 }
 
 }  // namespace mVermicor

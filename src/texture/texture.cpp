@@ -2,10 +2,14 @@
 // it (readers.cpp) and hand the image on.
 #include "texture/texture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <span>
+#include <stdexcept>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/gl.h"
@@ -16,37 +20,76 @@ namespace mVermicor {
 
 namespace {
 
+// How much of a long load runs between two deliveries of the window's events: a read of this
+// many bytes from a page-cached file takes a few milliseconds, from a slow disk a tenth of a
+// second. Images smaller than this (the demo's own) never deliver events while they load.
+constexpr std::uint64_t kStepBytes = std::uint64_t{8} << 20;
+
+LoadHooks hooks;
+
+// Whether a load may go on: asked before each load and after each delivery of events.
+bool wanted() {
+    return !hooks.wanted || hooks.wanted();
+}
+
+// Lets the window's events through in the middle of a long load; false when the load is no
+// longer wanted.
+bool step() {
+    if (hooks.deliver) hooks.deliver();
+    return wanted();
+}
+
 struct FileBytes {
     std::vector<std::uint8_t> bytes;
-    bool read = false;  // false: the file could not be read, and the user has been told
+    bool read = false;     // false: the file could not be read, and the user has been told
+    bool stopped = false;  // the load was given up (the window is closing): nothing to tell
 };
 
-// Reads a whole file. A file that cannot be opened or read reads as empty, and the user learns
-// why on stderr.
-FileBytes readFile(const std::string& path) {
+// Reads as much of a regular file as its reader can use: `extent` says how much, from the
+// file's first kHeadBytes and its size. A file that cannot be opened or read reads as empty,
+// and the user learns why on stderr.
+template <typename Extent>
+FileBytes readFile(const std::string& path, Extent extent) {
     FileBytes file;
     std::vector<std::uint8_t>& bytes = file.bytes;
-    std::FILE* f = platform::openForReading(path);
-    if (f == nullptr) {
-        platform::report(path, std::strerror(errno));
+    const platform::InputFile in = platform::openForReading(path);
+    if (in.stream == nullptr) {
+        platform::report(path, in.why);
         return file;
     }
-    std::uint8_t chunk[1 << 16];
-    std::size_t n = 0;
     const char* why = nullptr;
+    const auto readUpTo = [&](std::uint64_t end) {
+        while (bytes.size() < end && why == nullptr && !file.stopped) {
+            const std::size_t at = bytes.size();
+            const auto n = static_cast<std::size_t>(std::min(end - at, kStepBytes));
+            bytes.resize(at + n);
+            const std::size_t got = std::fread(bytes.data() + at, 1, n, in.stream);
+            bytes.resize(at + got);
+            if (got < n) {
+                if (std::ferror(in.stream)) why = std::strerror(errno);
+                break;  // the end of the file
+            }
+            if (bytes.size() < end && !step()) file.stopped = true;
+        }
+    };
     try {
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-            bytes.insert(bytes.end(), chunk, chunk + n);
-        if (std::ferror(f)) why = std::strerror(errno);
+        readUpTo(kHeadBytes);
+        const std::uint64_t end = extent(std::span<const std::uint8_t>(bytes), in.size);
+        if (end > bytes.size()) {
+            // Room for what the file holds of it (a short file claiming a large image costs only
+            // its own size); a file grown since it was opened is still read no further.
+            bytes.reserve(static_cast<std::size_t>(std::min(end, in.size)));
+            readUpTo(end);
+        }
     } catch (const std::bad_alloc&) {
         why = "not enough memory to read the file";
+    } catch (const std::length_error&) {
+        why = "not enough memory to read the file";
     }
-    file.read = why == nullptr;
-    if (!file.read) {
-        platform::report(path, why);
-        bytes = {};
-    }
-    std::fclose(f);
+    std::fclose(in.stream);
+    file.read = why == nullptr && !file.stopped;
+    if (why != nullptr) platform::report(path, why);
+    if (!file.read) bytes = {};
     return file;
 }
 
@@ -107,18 +150,40 @@ void cTexture::unloadTexture() {
 
 void cTexture::loadRawTexture(const std::string& Filename, std::int32_t Width,
                               std::int32_t Height) {
-    const FileBytes file = readFile(Filename);
-    accept(Filename, decodeRaw(file.bytes, Width, Height, textureLimits()), file.read);
+    if (!wanted()) return;
+    const Limits limits = textureLimits();
+    FileBytes file = readFile(Filename, [&](std::span<const std::uint8_t>, std::uint64_t) {
+        return rawExtent(Width, Height, limits);
+    });
+    if (file.stopped) return;
+    Decoded decoded = decodeRaw(file.bytes, Width, Height, limits);
+    file.bytes = {};  // the file's bytes are not held beside the GL's copies
+    accept(Filename, decoded, file.read);
 }
 
 void cTexture::loadBmpTexture(const std::string& Filename) {
-    const FileBytes file = readFile(Filename);
-    accept(Filename, decodeBmp(file.bytes, textureLimits()), file.read);
+    if (!wanted()) return;
+    const Limits limits = textureLimits();
+    FileBytes file =
+        readFile(Filename, [&](std::span<const std::uint8_t> head, std::uint64_t size) {
+            return bmpExtent(head, size, limits);
+        });
+    if (file.stopped) return;
+    Decoded decoded = decodeBmp(file.bytes, limits);
+    file.bytes = {};
+    accept(Filename, decoded, file.read);
 }
 
 void cTexture::loadTgaTexture(const std::string& Filename) {
-    const FileBytes file = readFile(Filename);
-    accept(Filename, decodeTga(file.bytes, textureLimits()), file.read);
+    if (!wanted()) return;
+    const Limits limits = textureLimits();
+    FileBytes file = readFile(Filename, [&](std::span<const std::uint8_t> head, std::uint64_t) {
+        return tgaExtent(head, limits);
+    });
+    if (file.stopped) return;
+    Decoded decoded = decodeTga(file.bytes, limits);
+    file.bytes = {};
+    accept(Filename, decoded, file.read);
 }
 
 void cTexture::accept(const std::string& Filename, const Decoded& decoded, bool fileRead) {
@@ -128,7 +193,9 @@ void cTexture::accept(const std::string& Filename, const Decoded& decoded, bool 
             if (fileRead && !decoded.note.empty()) {
                 platform::report(Filename, decoded.note);
             }
-            if (!createTextures(decoded.image)) {
+            // A long decode lets the window's events through before the uploads begin.
+            if (decoded.image.pixels.size() >= kStepBytes && !step()) break;
+            if (createTextures(decoded.image) == Upload::noRoom) {
                 platform::report(Filename, "not enough memory for a " +
                                                std::to_string(decoded.image.width) + " x " +
                                                std::to_string(decoded.image.height) + " image");
@@ -144,7 +211,7 @@ void cTexture::accept(const std::string& Filename, const Decoded& decoded, bool 
     }
 }
 
-bool cTexture::createTextures(const Image& image) {
+cTexture::Upload cTexture::createTextures(const Image& image) {
     // Deliberate: the names of an earlier load are overwritten, not deleted; its textures stay
     // allocated in their context (the scene loads each object once). Pinned by
     // Texture.SecondLoadKeepsTheFirstTexturesAndUnloadDeletesOnlyTheLatest.
@@ -165,6 +232,15 @@ bool cTexture::createTextures(const Image& image) {
     while (glGetError() != GL_NO_ERROR) {
     }
     const auto outOfMemory = [] { return glGetError() == GL_OUT_OF_MEMORY; };
+    // A large image lets the window's events through between its uploads (each of which takes
+    // seconds for the largest on a software GL); a load given up there ends as one out of room
+    // does, with the three textures empty, but says nothing.
+    const bool large = image.pixels.size() >= kStepBytes;
+    bool stopped = false;
+    const auto stop = [&] {
+        if (large && !step()) stopped = true;
+        return stopped;
+    };
 
     glBindTexture(GL_TEXTURE_2D, textures[0]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -176,7 +252,7 @@ bool cTexture::createTextures(const Image& image) {
     glBindTexture(GL_TEXTURE_2D, textures[1]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    if (!full) {
+    if (!full && !stop()) {
         glTexImage2D(GL_TEXTURE_2D, 0, components, image.width, image.height, 0, format,
                      GL_UNSIGNED_BYTE, pixels);
         full = outOfMemory();
@@ -185,21 +261,25 @@ bool cTexture::createTextures(const Image& image) {
     glBindTexture(GL_TEXTURE_2D, textures[2]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    if (!full) {
+    if (!full && !stopped && !stop()) {
         // gluBuild2DMipmaps refuses a 0 x 0 image without reading it.
         const GLint built = gluBuild2DMipmaps(GL_TEXTURE_2D, components, image.width, image.height,
                                               format, GL_UNSIGNED_BYTE, pixels);
         full = outOfMemory() || built == GLU_OUT_OF_MEMORY;
     }
 
-    if (full) {
+    if (full || stopped) {
         for (const GLuint name : textures) {
             glBindTexture(GL_TEXTURE_2D, name);
             glTexImage2D(GL_TEXTURE_2D, 0, components, 0, 0, 0, format, GL_UNSIGNED_BYTE, nullptr);
         }
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, savedAlignment);
-    return !full;
+    return full ? Upload::noRoom : stopped ? Upload::stopped : Upload::done;
+}
+
+void setLoadHooks(LoadHooks given) {
+    hooks = std::move(given);
 }
 
 }  // namespace mVermicor

@@ -5,11 +5,23 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "texture/image.h"
 
 namespace mVermicor {
+
+// What a long load (an image of several megabytes) does so that the window stays responsive:
+// between steps of a few megabytes read or decoded and between its uploads it calls `deliver`
+// (the window's pending events: Escape, the close button) and then `wanted`; a load that is no
+// longer wanted (the window closed, Escape down) stops there, builds nothing and says nothing,
+// and later loads do not start. Without hooks every load runs to its end.
+struct LoadHooks {
+    std::function<void()> deliver;
+    std::function<bool()> wanted;
+};
+void setLoadHooks(LoadHooks hooks);
 
 class cTexture {
 public:
@@ -39,8 +51,10 @@ private:
     // message to a message box, a refusal to stderr. `fileRead` is false when the file could
     // not be read and the user has been told so already.
     void accept(const std::string& Filename, const Decoded& decoded, bool fileRead);
-    // False when the GL had no room for the image: its three textures are then left empty.
-    bool createTextures(const Image& image);
+    // noRoom when the GL had no room for the image, stopped when the load was given up while
+    // it uploaded: its three textures are then left empty.
+    enum class Upload : std::uint8_t { done, noRoom, stopped };
+    Upload createTextures(const Image& image);
 
     std::array<std::uint32_t, 3> textures{};  // 0 nearest, 1 linear, 2 mipmapped
     std::int16_t filter = 0;

@@ -10,8 +10,12 @@
 #include <windows.h>
 // clang-format on
 
+#include <io.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,16 +23,33 @@ namespace platform {
 
 const char kPathSeparator = '\\';
 
-std::FILE* openForReading(const std::string& path) {
+InputFile openForReading(const std::string& path) {
+    InputFile file;
     const int n =
         ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
     if (n <= 0) {
-        errno = EINVAL;
-        return nullptr;
+        file.why = std::strerror(EINVAL);
+        return file;
     }
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
     ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, wide.data(), n);
-    return ::_wfopen(wide.c_str(), L"rb");
+    std::FILE* stream = ::_wfopen(wide.c_str(), L"rb");
+    if (stream == nullptr) {
+        file.why = std::strerror(errno);
+        return file;
+    }
+    // A device ("NUL", "CON", a serial port) or a pipe opens as a file does, but is not one: a
+    // console waits for input and a device may never end. Only a disk file is read.
+    const ::HANDLE h = reinterpret_cast<::HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    const std::int64_t size = ::_filelengthi64(::_fileno(stream));
+    if (h == INVALID_HANDLE_VALUE || ::GetFileType(h) != FILE_TYPE_DISK || size < 0) {
+        std::fclose(stream);
+        file.why = "not a regular file";
+        return file;
+    }
+    file.stream = stream;
+    file.size = static_cast<std::uint64_t>(size);
+    return file;
 }
 
 namespace {
