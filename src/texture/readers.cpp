@@ -475,7 +475,16 @@ std::uint64_t bmpExtent(std::span<const std::uint8_t> head, std::uint64_t fileSi
                         const Limits& limits) {
     const FileView in(head);
     const BmpPlan p = planBmp(in, fileSize, limits);
-    return p.outcome ? kBmpFieldsEnd : std::max(kBmpFieldsEnd, p.end());
+    if (p.outcome) return kBmpFieldsEnd;
+    // Pixel data that begins past the end of the file (a palette said to have 2^32 entries
+    // puts it there) reads as zero: then the headers and the palette are all that is read.
+    if (p.pixelsAt >= fileSize) {
+        const std::uint64_t entries = std::min<std::uint64_t>(
+            p.paletteEntries, p.paletted ? std::uint64_t{1} << p.h.bitCount : 0);
+        return std::max(kBmpFieldsEnd,
+                        p.h.paletteAt + entries * static_cast<std::uint64_t>(p.h.paletteEntry));
+    }
+    return std::max(kBmpFieldsEnd, p.end());
 }
 
 // ---------------------------------------------------------------- TGA

@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "texture/image.h"
@@ -672,6 +673,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "truncated: 16 of 18 bytes of pixel data"},
         ShortCase{"bmpHeaderOnly", 'b', Bmp{.width = 100, .height = 100}.build(), 0, 0,
                   "truncated: 0 of 30000 bytes of pixel data"},
+        // Files that end inside their headers once said nothing: most read as 0 x 0 images,
+        // which have no pixel data to be short of.
+        ShortCase{"bmpEmpty", 'b', {}, 0, 0, "too short for a BMP header (0 of 54 bytes)"},
+        ShortCase{"bmpOneByte", 'b', {'B'}, 0, 0, "too short for a BMP header (1 of 54 bytes)"},
+        ShortCase{"bmpSignatureOnly",
+                  'b',
+                  {'B', 'M'},
+                  0,
+                  0,
+                  "too short for a BMP header (2 of 54 bytes)"},
+        ShortCase{"bmpInsideTheInfoHeader", 'b',
+                  cut(Bmp{.width = 3, .height = 2, .pixels = rows24(3, 2)}.build(), 24 + 24), 0, 0,
+                  "too short for a BMP header (30 of 54 bytes)"},
+        ShortCase{
+            "bmpInsideTheCoreHeader", 'b',
+            cut(Bmp{.headerSize = 12, .width = 3, .height = 2, .pixels = rows24(3, 2)}.build(),
+                24 + 1),
+            0, 0, "too short for a BMP header (25 of 26 bytes)"},
         ShortCase{"tgaShort", 't', Tga{.body = Bytes(10, 1)}.build(), 0, 0,
                   "truncated: 10 of 18 bytes of pixel data"},
         ShortCase{"tgaTopDownShort", 't', Tga{.descriptor = 0x20, .body = Bytes(10, 1)}.build(), 0,
@@ -761,6 +780,104 @@ TEST(Truncation, EveryPrefixReadsAsTheWholeFileWithItsMissingBytesZero) {
             EXPECT_EQ(cut.image.pixels, full.image.pixels) << kind << " cut at " << n;
         }
     }
+}
+
+// ---------------------------------------------------------------- extent
+
+Decoded decodeKind(char kind, std::span<const std::uint8_t> bytes, std::int32_t width = 0,
+                   std::int32_t height = 0) {
+    return decodeAs(LimitCase{"", kind, Bytes(bytes.begin(), bytes.end()), width, height});
+}
+
+std::uint64_t extentOf(char kind, std::span<const std::uint8_t> file, std::int32_t width = 0,
+                       std::int32_t height = 0, const Limits& limits = {}) {
+    const auto head = file.first(std::min(file.size(), kHeadBytes));
+    switch (kind) {
+        case 'b': return bmpExtent(head, file.size(), limits);
+        case 't': return tgaExtent(head, limits);
+        default: return rawExtent(width, height, limits);
+    }
+}
+
+// The program reads a file only as far as the reader's extent: a decode of those bytes must be
+// the decode of the whole file, however much more the file holds (a 8 GiB file behind a small
+// header was once read whole), and the bytes past it are never needed.
+TEST(Extent, TheBytesItNamesDecodeAsTheWholeFileWhateverFollows) {
+    struct Case {
+        const char* name;
+        char kind;
+        Bytes file;
+        std::int32_t width = 0, height = 0;  // RAW only
+        const char* note = "";               // a file longer than its image says nothing
+    };
+    const Case cases[] = {
+        {"bmp24", 'b', Bmp{.width = 5, .height = 3, .pixels = rows24(5, 3)}.build()},
+        {"bmpOffsetPastAGap", 'b',
+         Bmp{.width = 3, .height = 2, .offBits = 80, .pixels = rows24(3, 2)}.build()},
+        {"bmpTopDown32", 'b',
+         Bmp{.width = 2, .height = -2, .bits = 32, .pixels = Bytes(16, 3)}.build()},
+        {"bmpRle8", 'b',
+         Bmp{.width = 4,
+             .height = 2,
+             .bits = 8,
+             .compression = 1,
+             .palette = kPalette16,
+             .colorsUsed = 16,
+             .pixels = {4, 3, 0, 0, 4, 5, 0, 1}}
+             .build()},
+        // Runs past the right edge draw nothing and never end the data: read no further than
+        // the longest encoding of a 2 x 1 image.
+        {"bmpRleThatNeverEnds", 'b',
+         Bmp{.width = 2, .height = 1, .bits = 8, .compression = 1, .pixels = Bytes(64, 7)}.build(),
+         0, 0, "truncated: 8 of 64 bytes of pixel data"},
+        {"bmpCore1Bit", 'b',
+         Bmp{.headerSize = 12,
+             .width = 3,
+             .height = 2,
+             .bits = 1,
+             .palette = {kPalette16[0], kPalette16[1]},
+             .pixels = Bytes(8, 0xA0)}
+             .build()},
+        {"tga24", 't', Tga{.body = canonical(3)}.build()},
+        {"tgaIdAndMap", 't',
+         Tga{.idLength = 2, .mapType = 1, .mapLength = 2, .mapBits = 15, .body = Bytes(6 + 18, 1)}
+             .build()},
+        {"tgaRle", 't', Tga{.type = 10, .depth = 32, .body = rle(canonical(4), 4)}.build()},
+        {"raw", 'r', Bytes(8, 1), 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes longer = c.file;
+        longer.insert(longer.end(), 4096, 0x5A);
+        const std::uint64_t extent = extentOf(c.kind, longer, c.width, c.height);
+        ASSERT_LT(extent, longer.size()) << "the bytes after the image are not read";
+        const auto bounded = std::span<const std::uint8_t>(longer).first(extent);
+        const Decoded whole = decodeKind(c.kind, longer, c.width, c.height);
+        const Decoded read = decodeKind(c.kind, bounded, c.width, c.height);
+        ASSERT_EQ(read.outcome, Outcome::image) << read.why;
+        EXPECT_EQ(read.note, c.note);
+        EXPECT_EQ(whole.note, c.note);
+        EXPECT_EQ(read.image.width, whole.image.width);
+        EXPECT_EQ(read.image.height, whole.image.height);
+        EXPECT_EQ(read.image.pixels, whole.image.pixels);
+    }
+}
+
+// A header the reader refuses, or one claiming more than the file holds, costs no more than
+// the header: the extent of a refused image is within the first bytes, and the program sizes
+// its buffer by what the file holds, not by the extent.
+TEST(Extent, ARefusedImageIsReadNoFurtherThanItsHeader) {
+    const Limits limits{.maxSide = 16384};
+    EXPECT_LE(extentOf('b', Bmp{.width = 26000, .height = 26000}.build(), 0, 0, limits),
+              kHeadBytes);
+    EXPECT_LE(extentOf('b', Bmp{.width = 1, .height = 1, .bits = 7}.build(), 0, 0, limits),
+              kHeadBytes);
+    EXPECT_LE(extentOf('t', Tga{.depth = 16}.build(), 0, 0, limits), kHeadBytes);
+    EXPECT_LE(extentOf('t', Tga{.mapType = 1, .type = 1}.build(), 0, 0, limits), kHeadBytes);
+    EXPECT_EQ(extentOf('r', {}, 16385, 1, limits), 0u);
+    // The largest image that is read: its extent is what its header says the pixels need.
+    EXPECT_EQ(extentOf('b', Bmp{.width = 16384, .height = 16384}.build(), 0, 0, limits),
+              54 + std::uint64_t{16384} * 16384 * 3);
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include "texture/texture.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -234,6 +238,83 @@ TEST_F(Texture, EachTgaBoxComesWithALineNamingTheFile) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "vermicor: " + absent + ": No such file or directory\n");
     EXPECT_EQ(fake.log, std::vector<std::string>{"msgBox Vermicor|Unsupported bitdepth|0"});
+}
+
+// A FIFO with no writer once blocked the load in open() for ever, and /dev/zero was read until
+// memory ran out: only regular files are read, and anything else is named with the reason.
+TEST_F(Texture, WhatIsNotARegularFileIsNamedAndNeverRead) {
+    const std::string fifo = (dir / "fifo.bmp").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = (dir / "zero.bmp").string();
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const std::string sock = (dir / "socket.bmp").string();
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(sock.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, sock.c_str());
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const std::string& path : {fifo, zero, sock}) {
+        SCOPED_TRACE(path);
+        cTexture t;
+        testing::internal::CaptureStderr();
+        t.loadTexture(path, cTexture::kBmp);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "vermicor: " + path + ": not a regular file\n");
+    }
+    ::close(s);
+}
+
+// A large image delivers the window's events while it loads (a 16384 x 16384 one takes seconds),
+// and stops, building and saying nothing, once the load is no longer wanted (the window closed,
+// Escape down). A small image never delivers any.
+TEST_F(Texture, ALargeLoadDeliversEventsAndStopsWhenNoLongerWanted) {
+    std::vector<std::uint8_t> large = bmpHeader(2048, 2048);  // 12 MiB of pixels
+    large.resize(large.size() + std::size_t{2048} * 2048 * 3, 0x40);
+    const std::string path = file(large, ".bmp");
+    int delivered = 0;
+    int wantedFor = 1000;  // deliveries after which the load is given up
+    mVermicor::setLoadHooks({[&] { ++delivered; }, [&] { return delivered < wantedFor; }});
+    struct Unhook {
+        ~Unhook() { mVermicor::setLoadHooks({}); }
+    } unhook;
+
+    cTexture small;
+    small.loadTexture(raw(2, 2), cTexture::kRaw, 2, 2);
+    EXPECT_EQ(delivered, 0) << "a small image runs through";
+
+    cTexture whole;
+    testing::internal::CaptureStderr();
+    whole.loadTexture(path, cTexture::kBmp);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_GE(delivered, 3) << "while reading, after decoding, between the uploads";
+    GLint width = 0;
+    glBindTexture(GL_TEXTURE_2D, whole.textureNames()[2]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 2048);
+
+    // Given up while reading, after decoding, or between the uploads: nothing is built (or
+    // what was begun is emptied again), nothing said, and no later load starts.
+    const int steps = delivered;
+    for (int stopAt = 1; stopAt <= steps; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        delivered = 0;
+        wantedFor = stopAt;
+        cTexture given;
+        testing::internal::CaptureStderr();
+        given.loadTexture(path, cTexture::kBmp);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(delivered, stopAt);
+        for (const std::uint32_t name : given.textureNames()) {
+            glBindTexture(GL_TEXTURE_2D, name);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+            EXPECT_EQ(width, 0);
+        }
+        EXPECT_EQ(given.getFilter(), 2);
+        cTexture later;
+        later.loadTexture(raw(2, 2), cTexture::kRaw, 2, 2);
+        EXPECT_EQ(later.textureNames()[0], 0u) << "a later load does not start";
+    }
 }
 
 TEST_F(Texture, EmptyImageStillGeneratesThreeNames) {

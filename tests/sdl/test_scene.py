@@ -3,7 +3,9 @@ moves. With VERMICOR_SCREENSHOT set, the screenshot is also written to that path
 picture is made this way). Usage: test_scene.py PATH_TO_VERMICOR"""
 
 import os
+import re
 import shutil
+import socket
 import sys
 import tempfile
 import time
@@ -42,8 +44,10 @@ class Scene(DemoTestCase):
 
 
 class BadImages(DemoTestCase):
-    """Images missing, unreadable or of another format: one clear line on stderr for each,
-    and the demo carries on with a white surface."""
+    """Images missing, unreadable, of another format, too short for a header or not files at
+    all (a FIFO with no writer once blocked the program in open() for ever, a link to /dev/zero
+    was read until memory ran out): one clear line on stderr for each, and the demo carries on
+    with a white surface."""
 
     def run_with(self, arrange):
         folder = tempfile.mkdtemp(prefix="vermicor-copy-")
@@ -82,6 +86,31 @@ class BadImages(DemoTestCase):
             png = os.path.join(os.path.dirname(self.binary), "icons", "vermicor-32.png")
             shutil.copy(png, os.path.join(d, "background.bmp"))
 
+        def tube_is(make):
+            def arrange(folder, images):
+                d = data(folder)
+                make(os.path.join(d, "Tube.bmp"))
+                shutil.copy(os.path.join(images, "background.bmp"), d)
+            return arrange
+
+        def socket_at(path):
+            s = socket.socket(socket.AF_UNIX)
+            self.addCleanup(s.close)
+            s.bind(path)
+
+        def written(content):
+            def make(path):
+                with open(path, "wb") as f:
+                    f.write(content)
+            return make
+
+        tube_is_a_fifo = tube_is(os.mkfifo)
+        tube_is_dev_zero = tube_is(lambda path: os.symlink("/dev/zero", path))
+        tube_is_dev_urandom = tube_is(lambda path: os.symlink("/dev/urandom", path))
+        tube_is_a_socket = tube_is(socket_at)
+        tube_is_empty = tube_is(written(b""))
+        tube_is_bm = tube_is(written(b"BM"))
+
         cases = [
             (no_data_folder, ["{d}/Tube.bmp: No such file or directory",
                               "{d}/background.bmp: No such file or directory"]),
@@ -89,11 +118,46 @@ class BadImages(DemoTestCase):
             (tube_is_a_directory, ["{d}/Tube.bmp: Is a directory"]),
             (background_is_a_png, ["{d}/background.bmp: not a BMP file (unsupported bit "
                                    "count 29440)"]),
+            (tube_is_a_fifo, ["{d}/Tube.bmp: not a regular file"]),
+            (tube_is_dev_zero, ["{d}/Tube.bmp: not a regular file"]),
+            (tube_is_dev_urandom, ["{d}/Tube.bmp: not a regular file"]),
+            (tube_is_a_socket, ["{d}/Tube.bmp: not a regular file"]),
+            (tube_is_empty, ["{d}/Tube.bmp: too short for a BMP header (0 of 54 bytes)"]),
+            (tube_is_bm, ["{d}/Tube.bmp: too short for a BMP header (2 of 54 bytes)"]),
         ]
         for arrange, expected in cases:
             with self.subTest(arrange.__name__):
                 folder, lines = self.run_with(arrange)
                 self.assertEqual(lines, ["vermicor: " + e.format(d=folder) for e in expected])
+
+
+class LongFile(DemoTestCase):
+    """An 8 GiB sparse file whose header says 2048 x 2048 at 24 bits: only the 12 MiB the image
+    needs are read (the whole file once was: 12 GB of memory and 25 s before the first frame),
+    and a file longer than its image is no fault, so nothing is said."""
+
+    def test_only_what_the_header_needs_is_read(self):
+        folder = tempfile.mkdtemp(prefix="vermicor-copy-")
+        self.addCleanup(shutil.rmtree, folder)
+        binary = os.path.join(folder, "vermicor")
+        shutil.copy(self.binary, binary)
+        images = os.path.join(folder, "Data", "images")
+        os.makedirs(images)
+        shutil.copy(os.path.join(os.path.dirname(self.binary), "Data", "images",
+                                 "background.bmp"), images)
+        tube = os.path.join(images, "Tube.bmp")
+        with open(tube, "wb") as f:
+            f.write(harness.bmp(2048, 2048, 24, b""))
+            f.truncate(8 << 30)
+        demo, wid = self.start_windowed(binary=binary)
+        self.assertTrue(self.server.wait_drawing(wid, 30), "the frame loop runs")
+        with open(f"/proc/{demo.proc.pid}/status") as f:
+            peak_kib = int(re.search(r"VmHWM:\s+(\d+)", f.read()).group(1))
+        self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 20)
+        self.assertEqual(demo.wait(10), 0)
+        self.assertEqual(demo.stderr(), "")
+        # The image and its three textures take some 100 MiB; the file alone would take 8 GiB.
+        self.assertLess(peak_kib, 1 << 20, "peak resident memory, KiB")
 
 
 class LowMemory(DemoTestCase):
@@ -142,5 +206,5 @@ class LowMemory(DemoTestCase):
 
 if __name__ == "__main__":
     harness.require("Xvfb", "xdotool", "xwininfo", "import")
-    Scene.binary = BadImages.binary = LowMemory.binary = sys.argv.pop(1)
+    Scene.binary = BadImages.binary = LongFile.binary = LowMemory.binary = sys.argv.pop(1)
     unittest.main(verbosity=2)
