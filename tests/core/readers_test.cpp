@@ -875,9 +875,16 @@ TEST(Extent, ARefusedImageIsReadNoFurtherThanItsHeader) {
     EXPECT_LE(extentOf('t', Tga{.depth = 16}.build(), 0, 0, limits), kHeadBytes);
     EXPECT_LE(extentOf('t', Tga{.mapType = 1, .type = 1}.build(), 0, 0, limits), kHeadBytes);
     EXPECT_EQ(extentOf('r', {}, 16385, 1, limits), 0u);
-    // The largest image that is read: its extent is what its header says the pixels need.
-    EXPECT_EQ(extentOf('b', Bmp{.width = 16384, .height = 16384}.build(), 0, 0, limits),
-              54 + std::uint64_t{16384} * 16384 * 3);
+    // The largest image that is read: its extent is what its header says the pixels need,
+    // and no more than the headers when its pixel block begins past the end of the file.
+    EXPECT_EQ(
+        extentOf('b', Bmp{.width = 16384, .height = 16384, .pixels = {1}}.build(), 0, 0, limits),
+        54 + std::uint64_t{16384} * 16384 * 3);
+    EXPECT_LE(extentOf('b', Bmp{.width = 16384, .height = 16384}.build(), 0, 0, limits),
+              kHeadBytes);
+    EXPECT_LE(extentOf('b', Bmp{.width = 16, .height = 16, .colorsUsed = 0xFFFFFFFF}.build(), 0, 0,
+                       limits),
+              kHeadBytes);
 }
 
 }  // namespace
