@@ -185,6 +185,27 @@ class Windowed(WineTestCase):
             self.assertIn(line.replace("\\", "\\\\"), seen, "the same line for the debugger")
 
 
+    def test_an_image_that_is_not_a_disk_file_is_named_and_never_read(self):
+        # Wine gives a Unix device the type Windows gives its own devices (NUL, CON, a port):
+        # a link to /dev/zero stands for them. It was read until memory ran out.
+        folder = tempfile.mkdtemp(prefix="vermicor-device-")
+        self.addCleanup(shutil.rmtree, folder)
+        exe = os.path.join(folder, "vermicor.exe")
+        shutil.copy(EXE, exe)
+        images = os.path.join(folder, "Data", "images")
+        os.makedirs(images)
+        shutil.copy(os.path.join(os.path.dirname(EXE), "Data", "images", "background.bmp"),
+                    images)
+        os.symlink("/dev/zero", os.path.join(images, "Tube.bmp"))
+        demo, wid = self.start_windowed(binary=exe)
+        self.assertTrue(self.server.wait_drawing(wid, 30), "the frame loop runs")
+        self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 10)
+        self.assertEqual(demo.wait(10), 0)
+        lines = [line for line in demo.stderr().splitlines() if line.startswith("vermicor: ")]
+        self.assertEqual(len(lines), 1, demo.stderr())
+        self.assertTrue(lines[0].endswith("\\Data\\images\\Tube.bmp: not a regular file"), lines)
+
+
 class CommandLine(WineTestCase):
     """The command line answered as on Linux: from a Linux shell (Wine hands the exe its pipes)
     with no display at all, and from a console as Windows starts a GUI program, with neither
