@@ -2,8 +2,14 @@
 // with real GL contexts.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
 
 #include "app/form1.h"
 #include "app/mVermicor.h"
@@ -154,6 +160,62 @@ TEST_F(MainLoop, UserCloseEndsTheLoopWithStatusZero) {
     fake.script = {[&] { fake.newest()->close(); }};
     EXPECT_EQ(runMain(fake), 0);
     EXPECT_EQ(fake.count("SwapBuffers"), 1);
+}
+
+// A large image delivers the window's events while it loads: Escape or the close button then
+// gives the load up (nothing more is loaded or said: the background, absent here, is not even
+// named) and the program ends as it would have, with status 0.
+class LongLoad : public vtest::FakeTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(folder / "Data" / "images");
+        // A 2048 x 2048 24-bit BMP: 12 MiB, so its load delivers events.
+        std::vector<char> bmp(54 + std::size_t{2048} * 2048 * 3, 0x40);
+        std::fill(bmp.begin(), bmp.begin() + 54, 0);
+        const auto put = [&](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+        };
+        bmp[0] = 'B';
+        bmp[1] = 'M';
+        put(10, 54);
+        put(14, 40);
+        put(18, 2048);
+        put(22, 2048);
+        bmp[26] = 1;
+        bmp[28] = 24;
+        std::ofstream(folder / "Data" / "images" / "Tube.bmp", std::ios::binary)
+            .write(bmp.data(), static_cast<std::streamsize>(bmp.size()));
+        fake.folder = folder.string();
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // Runs the program with `during` as the first delivery of events (inside the load); its
+    // status, with nothing on stderr.
+    int runWith(std::function<void()> during) {
+        fake.script = {std::move(during)};
+        testing::internal::CaptureStderr();
+        const int status = runMain(fake);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        return status;
+    }
+
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vermicor-app-" + std::to_string(::getpid()));
+};
+
+TEST_F(LongLoad, EscapeGivesItUpAndEndsTheProgram) {
+    EXPECT_EQ(runWith([&] { fake.keyDown(VK_ESCAPE); }), 0);
+    EXPECT_EQ(fake.count("doEvents"), 1) << "the load stopped at its first delivery";
+    EXPECT_EQ(fake.count("SwapBuffers"), 0) << "an Escape iteration presents nothing";
+    ASSERT_EQ(fake.windows.size(), 1u);
+    EXPECT_TRUE(fake.windows[0]->closed);
+}
+
+TEST_F(LongLoad, TheCloseButtonGivesItUpAndEndsTheProgram) {
+    EXPECT_EQ(runWith([&] { fake.newest()->close(); }), 0);
+    EXPECT_EQ(fake.count("wglDeleteContext"), 1);
+    ASSERT_EQ(fake.windows.size(), 1u);
+    EXPECT_TRUE(fake.windows[0]->closed);
 }
 
 TEST_F(MainLoop, FailedSetUpAtStartDrawsNothingAndEndsWithStatusOne) {
