@@ -75,10 +75,14 @@ FileBytes readFile(const std::string& path, Extent extent) {
     try {
         readUpTo(kHeadBytes);
         const std::uint64_t end = extent(std::span<const std::uint8_t>(bytes), in.size);
+        // The reader is handed exactly the bytes its extent names, as the fuzz targets check.
+        if (end < bytes.size()) bytes.resize(static_cast<std::size_t>(end));
         if (end > bytes.size()) {
             // Room for what the file holds of it (a short file claiming a large image costs only
             // its own size); a file grown since it was opened is still read no further.
-            bytes.reserve(static_cast<std::size_t>(std::min(end, in.size)));
+            const std::uint64_t room = std::min(end, in.size);
+            if (room > bytes.max_size()) throw std::length_error("file");  // a 32-bit host
+            bytes.reserve(static_cast<std::size_t>(room));
             readUpTo(end);
         }
     } catch (const std::bad_alloc&) {
