@@ -851,7 +851,8 @@ TEST(Extent, TheBytesItNamesDecodeAsTheWholeFileWhateverFollows) {
         longer.insert(longer.end(), 4096, 0x5A);
         const std::uint64_t extent = extentOf(c.kind, longer, c.width, c.height);
         ASSERT_LT(extent, longer.size()) << "the bytes after the image are not read";
-        const auto bounded = std::span<const std::uint8_t>(longer).first(extent);
+        const auto bounded =
+            std::span<const std::uint8_t>(longer).first(static_cast<std::size_t>(extent));
         const Decoded whole = decodeKind(c.kind, longer, c.width, c.height);
         const Decoded read = decodeKind(c.kind, bounded, c.width, c.height);
         ASSERT_EQ(read.outcome, Outcome::image) << read.why;
