@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ struct Image {
 };
 
 struct Decoded {
-    enum class Outcome : std::uint8_t { image, message, refused };
+    // stopped: the caller's keepGoing said to stop; nothing else is set.
+    enum class Outcome : std::uint8_t { image, message, refused, stopped };
     Outcome outcome = Outcome::refused;
     Image image;
     std::string why;  // message text or refusal reason
@@ -45,10 +47,20 @@ struct Limits {
     std::size_t maxBytes = kMaxImageBytes;
 };
 
+// How much work a long decode or load does between two questions whether to go on: a few
+// milliseconds' worth, so that a window's events are not held off.
+inline constexpr std::uint64_t kStepBytes = std::uint64_t{8} << 20;
+
+// Asked by a decoder after every kStepBytes of pixels it works through (never for a smaller
+// image); false stops the decode, whose outcome is then `stopped`. Empty: never asked.
+using KeepGoing = std::function<bool()>;
+
 // Bytes past the end of `file` read as zero (and the image gets a note saying how many were
 // missing). An image beyond `limits` is refused.
-Decoded decodeBmp(std::span<const std::uint8_t> file, const Limits& limits = {});
-Decoded decodeTga(std::span<const std::uint8_t> file, const Limits& limits = {});
+Decoded decodeBmp(std::span<const std::uint8_t> file, const Limits& limits = {},
+                  const KeepGoing& keepGoing = {});
+Decoded decodeTga(std::span<const std::uint8_t> file, const Limits& limits = {},
+                  const KeepGoing& keepGoing = {});
 Decoded decodeRaw(std::span<const std::uint8_t> file, std::int32_t width, std::int32_t height,
                   const Limits& limits = {});
 

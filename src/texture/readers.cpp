@@ -66,6 +66,30 @@ Decoded message(std::string text) {
     return d;
 }
 
+Decoded stopped() {
+    Decoded d;
+    d.outcome = Decoded::Outcome::stopped;
+    return d;
+}
+
+// Asks the caller's keepGoing after every kStepBytes of work.
+class Pacer {
+public:
+    explicit Pacer(const KeepGoing& keepGoing) : keepGoing_(keepGoing) {}
+    // Counts `bytes` of work done; false once the decode is to stop.
+    bool did(std::uint64_t bytes) {
+        if (!keepGoing_) return true;
+        done_ += bytes;
+        if (done_ < kStepBytes) return true;
+        done_ = 0;
+        return keepGoing_();
+    }
+
+private:
+    const KeepGoing& keepGoing_;
+    std::uint64_t done_ = 0;
+};
+
 // An image whose pixel data came `have` of `need` bytes from the file (the rest is zero).
 Decoded imageOf(Image image, std::uint64_t have = 0, std::uint64_t need = 0) {
     Decoded d;
@@ -242,7 +266,7 @@ void putIndex(Image& image, const Palette& palette, std::int64_t x, std::int64_t
 // Pixels the data never reaches keep palette entry 0. The data is read no further than
 // `limit`. Returns false when the data ran out before the image was complete.
 bool decodeRle(const FileView& file, std::uint64_t at, std::uint64_t limit, const BmpHeader& h,
-               const Palette& palette, Image& image) {
+               const Palette& palette, Image& image, Pacer& pace, bool& stop) {
     const FileView in = file.prefix(limit);
     const bool four = h.compression == BI_RLE4;
     for (std::int64_t y = 0; y < image.height; ++y) {
@@ -254,6 +278,10 @@ bool decodeRle(const FileView& file, std::uint64_t at, std::uint64_t limit, cons
         if (at + 1 >= end) return false;
         const unsigned count = in.u8(at), value = in.u8(at + 1);
         at += 2;
+        if (!pace.did(2 + 3 * std::uint64_t{count})) {
+            stop = true;
+            return false;
+        }
         if (count > 0) {
             for (unsigned i = 0; i < count; ++i, ++x) {
                 putIndex(image, palette, x, y, four ? nibble(value, i) : value);
@@ -379,7 +407,7 @@ BmpPlan planBmp(const FileView& in, std::uint64_t fileSize, const Limits& limits
     return p;
 }
 
-Decoded decodeBmpFields(const FileView& in, const Limits& limits) {
+Decoded decodeBmpFields(const FileView& in, const Limits& limits, const KeepGoing& keepGoing) {
     const BmpPlan plan = planBmp(in, in.size(), limits);
     if (plan.outcome) return *plan.outcome;
     const BmpHeader& h = plan.h;
@@ -395,10 +423,14 @@ Decoded decodeBmpFields(const FileView& in, const Limits& limits) {
     if (!sizeImage(image, h.width, height, layout, limits, why)) return refuse(why);
 
     const Palette palette = paletted ? readPalette(in, h, paletteEntries) : Palette{};
+    Pacer pace(keepGoing);
     if (rle) {
         // Only the header knows how long the encoded data should be.
         const std::uint64_t longest = longestRle(h.width, height);
-        const bool complete = decodeRle(in, pixelsAt, pixelsAt + longest, h, palette, image);
+        bool stop = false;
+        const bool complete =
+            decodeRle(in, pixelsAt, pixelsAt + longest, h, palette, image, pace, stop);
+        if (stop) return stopped();
         const std::size_t have =
             in.available(pixelsAt, std::min<std::uint64_t>(h.imageBytes, longest));
         const std::uint64_t need = complete ? 0 : h.imageBytes;
@@ -410,6 +442,7 @@ Decoded decodeBmpFields(const FileView& in, const Limits& limits) {
     std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
     std::uint64_t have = 0;
     for (std::int64_t r = 0; r < height; ++r) {
+        if (!pace.did(outRow)) return stopped();
         have += in.copy(pixelsAt + static_cast<std::uint64_t>(r) * stride, row.data(), row.size());
         const std::int64_t y = topDown ? height - 1 - r : r;
         std::uint8_t* out = &image.pixels[static_cast<std::size_t>(y) * outRow];
@@ -452,11 +485,12 @@ std::uint64_t bmpHeadersUsed(const FileView& in) {
 
 }  // namespace
 
-Decoded decodeBmp(std::span<const std::uint8_t> file, const Limits& limits) {
+Decoded decodeBmp(std::span<const std::uint8_t> file, const Limits& limits,
+                  const KeepGoing& keepGoing) {
     // No signature test: the fields decide. A refusal of a file that is not a BMP at all (a PNG
     // renamed, say) says so, since its "bit count" would mean nothing to the user.
     const FileView in(file);
-    Decoded d = decodeBmpFields(in, limits);
+    Decoded d = decodeBmpFields(in, limits, keepGoing);
     if (d.outcome == Decoded::Outcome::refused && (in.u8(0) != 'B' || in.u8(1) != 'M')) {
         d.why = "not a BMP file (" + d.why + ")";
     }
@@ -489,7 +523,8 @@ std::uint64_t bmpExtent(std::span<const std::uint8_t> head, std::uint64_t fileSi
 
 // ---------------------------------------------------------------- TGA
 
-Decoded decodeTga(std::span<const std::uint8_t> file, const Limits& limits) {
+Decoded decodeTga(std::span<const std::uint8_t> file, const Limits& limits,
+                  const KeepGoing& keepGoing) {
     const FileView in(file);
     const unsigned idLength = in.u8(0), colorMapType = in.u8(1), imageType = in.u8(2);
     const unsigned mapLength = in.u16(5), mapEntryBits = in.u8(7);
@@ -528,12 +563,14 @@ Decoded decodeTga(std::span<const std::uint8_t> file, const Limits& limits) {
     std::vector<std::uint8_t> decoded;  // pixels in the file's order
     if (!inOrder && !allocate(decoded, need, width, height, why)) return refuse(why);
     std::vector<std::uint8_t>& stored = inOrder ? image.pixels : decoded;
+    Pacer pace(keepGoing);
     std::size_t have = 0;  // bytes of decoded pixels the file gave
     if (imageType == 10) {
         std::size_t done = 0;
         while (done < count && at < in.size()) {
             const unsigned packet = in.u8(at++);
             const std::size_t n = std::min<std::size_t>((packet & 0x7F) + 1, count - done);
+            if (!pace.did(n * bpp)) return stopped();
             if (packet & 0x80) {
                 std::uint8_t pixel[4];
                 const std::size_t got = in.copy(at, pixel, bpp);
@@ -554,6 +591,7 @@ Decoded decodeTga(std::span<const std::uint8_t> file, const Limits& limits) {
     if (!inOrder) {
         const auto w = static_cast<std::size_t>(width), rows = static_cast<std::size_t>(height);
         for (std::size_t y = 0; y < rows; ++y) {
+            if (!pace.did(w * bpp)) return stopped();
             const std::size_t srcRow = topFirst ? rows - 1 - y : y;
             for (std::size_t x = 0; x < w; ++x) {
                 const std::size_t srcX = rightToLeft ? w - 1 - x : x;

@@ -20,10 +20,9 @@ namespace mVermicor {
 
 namespace {
 
-// How much of a long load runs between two deliveries of the window's events: a read of this
-// many bytes from a page-cached file takes a few milliseconds, from a slow disk a tenth of a
-// second. Images smaller than this (the demo's own) never deliver events while they load.
-constexpr std::uint64_t kStepBytes = std::uint64_t{8} << 20;
+// A long load delivers the window's events after every kStepBytes (image.h) read or decoded:
+// a read of that many bytes from a page-cached file takes a few milliseconds, from a slow disk
+// a tenth of a second. Images smaller than that (the demo's own) never deliver events.
 
 LoadHooks hooks;
 
@@ -173,7 +172,7 @@ void cTexture::loadBmpTexture(const std::string& Filename) {
             return bmpExtent(head, size, limits);
         });
     if (file.stopped) return;
-    Decoded decoded = decodeBmp(file.bytes, limits);
+    Decoded decoded = decodeBmp(file.bytes, limits, step);
     file.bytes = {};
     accept(Filename, decoded, file.read);
 }
@@ -185,7 +184,7 @@ void cTexture::loadTgaTexture(const std::string& Filename) {
         return tgaExtent(head, limits);
     });
     if (file.stopped) return;
-    Decoded decoded = decodeTga(file.bytes, limits);
+    Decoded decoded = decodeTga(file.bytes, limits, step);
     file.bytes = {};
     accept(Filename, decoded, file.read);
 }
@@ -212,6 +211,7 @@ void cTexture::accept(const std::string& Filename, const Decoded& decoded, bool 
             platform::toolkit().msgBox(decoded.why, platform::MB_OK);
             break;
         case Decoded::Outcome::refused: platform::report(Filename, decoded.why); break;
+        case Decoded::Outcome::stopped: break;  // given up while decoding: nothing to tell
     }
 }
 

@@ -3,6 +3,7 @@
 // every truncation of every fixture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -886,6 +887,72 @@ TEST(Extent, ARefusedImageIsReadNoFurtherThanItsHeader) {
     EXPECT_LE(extentOf('b', Bmp{.width = 16, .height = 16, .colorsUsed = 0xFFFFFFFF}.build(), 0, 0,
                        limits),
               kHeadBytes);
+}
+
+// ---------------------------------------------------------------- keep going
+
+// A long decode (16-bit and run-length images of 16384 x 16384 take seconds) asks whether to go
+// on after every few megabytes, so that the window's events are not held off meanwhile; told to
+// stop, it gives nothing back. Smaller images are never asked.
+TEST(KeepGoing, ALongDecodeAsksAsItGoesAndStopsWhenTold) {
+    const int side = 2048;  // 12 MiB of output
+    const Bytes rows16(std::size_t{side} * side * 2, 0x11);
+    Bytes runs;  // RLE8: one run of 255 and a rest per row, then an end of line
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; x += 255) {
+            runs.push_back(static_cast<std::uint8_t>(std::min(255, side - x)));
+            runs.push_back(1);
+        }
+        runs.push_back(0);
+        runs.push_back(0);
+    }
+    Bytes tgaRuns;  // 128-pixel runs
+    for (int i = 0; i < side * side / 128; ++i) tgaRuns.insert(tgaRuns.end(), {0xFF, 1, 2, 3});
+    struct Case {
+        const char* name;
+        char kind;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"bmp16", 'b', Bmp{.width = side, .height = side, .bits = 16, .pixels = rows16}.build()},
+        {"bmpRle8", 'b',
+         Bmp{.width = side,
+             .height = side,
+             .bits = 8,
+             .compression = 1,
+             .palette = kPalette16,
+             .colorsUsed = 16,
+             .pixels = runs}
+             .build()},
+        {"tgaRle", 't',
+         Tga{.type = 10,
+             .widthLo = 0,
+             .widthHi = side / 256,
+             .heightLo = 0,
+             .heightHi = side / 256,
+             .body = tgaRuns}
+             .build()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decode = [&](const KeepGoing& keepGoing) {
+            return c.kind == 'b' ? decodeBmp(c.file, {}, keepGoing)
+                                 : decodeTga(c.file, {}, keepGoing);
+        };
+        int asked = 0;
+        const Decoded whole = decode([&] { return ++asked > 0; });
+        EXPECT_GE(asked, 1);
+        const Decoded plain = decode({});
+        ASSERT_EQ(whole.outcome, Outcome::image) << whole.why;
+        EXPECT_EQ(whole.image.pixels, plain.image.pixels) << "asking changes nothing";
+        EXPECT_EQ(decode([] { return false; }).outcome, Outcome::stopped);
+    }
+    int asked = 0;
+    decodeBmp(Bmp{.width = 64, .height = 64, .pixels = rows24(64, 64)}.build(), {}, [&] {
+        ++asked;
+        return true;
+    });
+    EXPECT_EQ(asked, 0) << "a small image is never asked";
 }
 
 }  // namespace

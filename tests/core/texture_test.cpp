@@ -287,13 +287,13 @@ TEST_F(Texture, ALargeLoadDeliversEventsAndStopsWhenNoLongerWanted) {
     testing::internal::CaptureStderr();
     whole.loadTexture(path, cTexture::kBmp);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_GE(delivered, 3) << "while reading, after decoding, between the uploads";
+    EXPECT_GE(delivered, 5) << "while reading, decoding, after decoding, between the uploads";
     GLint width = 0;
     glBindTexture(GL_TEXTURE_2D, whole.textureNames()[2]);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     EXPECT_EQ(width, 2048);
 
-    // Given up while reading, after decoding, or between the uploads: nothing is built (or
+    // Given up while reading, decoding, after it, or between the uploads: nothing is built (or
     // what was begun is emptied again), nothing said, and no later load starts.
     const int steps = delivered;
     for (int stopAt = 1; stopAt <= steps; ++stopAt) {
