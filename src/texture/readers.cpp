@@ -316,7 +316,7 @@ constexpr std::uint64_t kBmpFieldsEnd = 70;
 // The longest run-length encoding an image of width x height can need: two bytes a pixel (runs
 // of one; absolute blocks cost less), an end of line for each row and the end of the bitmap.
 // The encoded data is read no further, whatever the file holds beyond: escapes that draw
-// nothing (zero deltas, runs past the right edge) could otherwise go on for ever.
+// nothing (zero deltas, runs past the right edge) could otherwise run to the end of the file.
 std::uint64_t longestRle(std::int64_t width, std::int64_t height) {
     return 2 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) +
            2 * static_cast<std::uint64_t>(height) + 2;
