@@ -26,9 +26,11 @@ import test_page  # noqa: E402
 from harness import Browser, Server, assert_scene  # noqa: E402
 
 BUILD = None
-# The whole site, each file as a host that serves our .gz files sends it (the icons as they
-# are), at most this many bytes.
-GZIPPED_AT_MOST = 200_000
+# What a first visit transfers (the page, what it fetches, the worker and what the worker
+# keeps), each file as a host that serves our .br (.gz) files sends it, at most this many bytes.
+FIRST_VISIT_AT_MOST = {".br": 150_000, ".gz": 170_000}
+# What the worker does not keep: the hosts' files, the icons only an install fetches.
+NOT_KEPT = ("_headers", ".htaccess", "icon-512.png", "icon-maskable-512.png")
 
 VERSION = "document.querySelector('meta[name=\"vermicor-version\"]').content"
 # The caches' names once the page's service worker is active and controls the page.
@@ -68,10 +70,16 @@ def sha256(path):
         return base64.b64encode(hashlib.sha256(f.read()).digest()).decode()
 
 
-def kept(site):
-    """What the worker of `site` keeps: every file but itself, the page as the scope's root."""
-    return {("" if name == "index.html" else name): sha256(os.path.join(site, name))
-            for name in site_files(site) if name != "sw.js"}
+def kept(site, prefix=""):
+    """What the worker of `site` keeps: every file but itself, the hosts' files and the
+    install's icons, the page as the scope's root (paths under `prefix`)."""
+    return {prefix + ("" if name == "index.html" else name): sha256(os.path.join(site, name))
+            for name in site_files(site) if name != "sw.js" and name not in NOT_KEPT}
+
+
+def cache_name(scope, version):
+    """The cache the worker of `scope` (a URL) keeps `version` in."""
+    return "vermicor %s %s" % (scope, version)
 
 
 class SiteTestCase(test_page.PageTestCase):
@@ -159,8 +167,9 @@ class Offline(SiteTestCase):
         version = self.browser.wait_for(VERSION)
         self.assertEqual(self.run_scene(), [])
         cached = self.cached()
-        self.assertEqual(list(cached), ["vermicor-" + version])
-        self.assertEqual(cached["vermicor-" + version], kept(self.folder))
+        name = cache_name(self.server.url, version)
+        self.assertEqual(list(cached), [name])
+        self.assertEqual(cached[name], kept(self.folder))
         return version
 
     def test_a_reload_without_the_server_runs_the_demo(self):
@@ -184,9 +193,10 @@ class Offline(SiteTestCase):
             with open(os.path.join(self.folder, "sw.js")) as f:
                 new = json.loads(f.read().split("var VERSION = ")[1].split(";")[0])
             self.assertNotEqual(new, old)
+            name = cache_name(self.server.url, new)
             self.browser.wait_for("caches.keys().then(k => k.length === 1 && k[0] === %r)"
-                                  % ("vermicor-" + new), 10, "the new build's cache alone")
-            cached = self.cached()["vermicor-" + new]
+                                  % name, 10, "the new build's cache alone")
+            cached = self.cached()[name]
             self.assertEqual(cached, kept(self.folder))
 
             self.open()
@@ -200,14 +210,19 @@ class Offline(SiteTestCase):
 class Light(unittest.TestCase):
     """What a visitor downloads, and how the site's server sends it."""
 
-    def test_the_whole_site_gzipped_is_at_most_200_kb(self):
+    def test_a_first_visit_is_at_most_150_kb_with_brotli_170_kb_with_gzip(self):
         site = os.path.join(BUILD, "site")
-        sizes = {}
-        for name in site_files(site):
-            path = os.path.join(site, name)
-            sizes[name] = os.path.getsize(path + ".gz" if os.path.exists(path + ".gz")
-                                          else path)
-        self.assertLessEqual(sum(sizes.values()), GZIPPED_AT_MOST, sizes)
+        visited = set(kept(site)) | {"sw.js", "manifest.webmanifest", "icon-32.png"}
+        for suffix, at_most in FIRST_VISIT_AT_MOST.items():
+            sizes = {}
+            for name in visited:
+                path = os.path.join(site, name or "index.html")
+                sizes[name] = os.path.getsize(path + suffix if os.path.exists(path + suffix)
+                                              else path)
+            with self.subTest(suffix):
+                print("first visit, %s copies: %d bytes" % (suffix, sum(sizes.values())),
+                      file=sys.stderr)
+                self.assertLessEqual(sum(sizes.values()), at_most, sizes)
 
     def test_each_file_is_served_precompressed_as_the_browser_takes_it(self):
         site = os.path.join(BUILD, "site")

@@ -9,9 +9,14 @@
 // once the page that runs meanwhile, the old build, says it has all its files (page.js's
 // offerOffline); the visit after that runs the new one. So nothing of one build is ever served
 // to a page of another.
+//
+// Each site (each scope: a path of the origin) has caches of its own, named by its scope: two
+// sites of one origin, at /games/vermicor/ and /games/vermicor-beta/ say, never remove each
+// other's. A worker that cannot install says why in its pages' consoles.
 var VERSION = '@VERSION@';
 var FILES = '@FILES@';  // [path, integrity]; './' is the page
-var CACHE = 'vermicor-' + VERSION;
+var PREFIX = 'vermicor ' + self.registration.scope + ' ';
+var CACHE = PREFIX + VERSION;
 
 self.addEventListener('install', function(event) {
   event.waitUntil(caches.open(CACHE).then(function(cache) {
@@ -24,7 +29,14 @@ self.addEventListener('install', function(event) {
       });
     }));
   }).catch(function(error) {
-    return caches.delete(CACHE).then(function() { throw error; });
+    return caches.delete(CACHE).then(function() {
+      return self.clients.matchAll({includeUncontrolled: true, type: 'window'});
+    }).then(function(pages) {
+      pages.forEach(function(page) {
+        page.postMessage({vermicorNotKept: String(error && error.message || error)});
+      });
+      throw error;
+    });
   }));
 });
 
@@ -36,7 +48,7 @@ self.addEventListener('message', function(event) {
 self.addEventListener('activate', function(event) {
   event.waitUntil(caches.keys().then(function(names) {
     return Promise.all(names.filter(function(name) {
-      return name.indexOf('vermicor-') === 0 && name !== CACHE;
+      return name.indexOf(PREFIX) === 0 && name !== CACHE;
     }).map(function(name) { return caches.delete(name); }));
   }).then(function() {
     return self.clients.claim();
