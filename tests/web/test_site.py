@@ -10,6 +10,7 @@ import io
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -203,6 +204,165 @@ class Offline(SiteTestCase):
             self.assertEqual(self.browser.wait_for(VERSION), new, "then the new one")
             self.assertEqual(self.run_scene(white_tube=True), [
                 "vermicor: /vermicor/Data/images/Tube.bmp: No such file or directory"])
+        finally:
+            self.server.close()
+
+
+class SubPaths(SiteTestCase):
+    """Two builds at two paths of one origin: each its own cache and app, each running offline
+    after the other was visited."""
+
+    PATHS = {"site": "games/vermicor/", "site-without-tube": "games/vermicor-beta/"}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vermicor-paths-")
+        for site, path in cls.PATHS.items():
+            shutil.copytree(os.path.join(BUILD, site), os.path.join(cls.root, path))
+        cls.server = Server(cls.root)
+        cls.browser = Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.server.close()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def visit(self, site):
+        """The build at its path visited and run; its cache's name and its app's id."""
+        path = self.PATHS[site]
+        self.open(path)
+        lines = self.run_scene(white_tube=site != "site")
+        self.assertEqual(lines, [] if site == "site" else [
+            "vermicor: /vermicor/Data/images/Tube.bmp: No such file or directory"])
+        version = self.browser.wait_for(VERSION)
+        name = cache_name(self.server.url + path, version)
+        cached = self.cached()
+        self.assertEqual(cached[name], kept(os.path.join(self.root, path), path))
+        return name, self.browser.call("Page.getAppId").get("appId")
+
+    def test_two_builds_keep_their_own_caches_and_ids_and_run_offline(self):
+        first, first_id = self.visit("site")
+        second, second_id = self.visit("site-without-tube")
+        self.assertEqual(sorted(self.cached()), sorted([first, second]))
+        self.assertEqual((first_id, second_id), (self.server.url + self.PATHS["site"],
+                                                 self.server.url + self.PATHS["site-without-tube"]))
+        self.server.close()
+        for site in ("site", "site-without-tube"):
+            with self.subTest(offline=site):
+                self.open(self.PATHS[site])
+                self.run_scene(white_tube=site != "site")
+        # The beta's one line, its missing image, and nothing else.
+        self.assertEqual(set(self.browser.warnings), {
+            "console.error: vermicor: /vermicor/Data/images/Tube.bmp: No such file or directory"})
+
+
+MIXED_LINE = "document.getElementById('vermicor-mixed')"
+
+
+class Uploads(SiteTestCase):
+    """A new build uploaded over the old one, file by file in the worst orders, met by a first
+    visit at each step: the page runs one build whole, or says in one line that its files do
+    not belong together, and offers to reload."""
+
+    timeout = 120
+    GROUPS = ("index.html", "index.js", "index.wasm", "sw.js", "Data")
+    # What of the new build is up already, and what a first visit then does: runs the old build
+    # (its worker, the new one, cannot install, and says why), says it is mixed, or runs the new.
+    STEPS = ((("sw.js",), "old"),
+             (("index.html",), "mixed"),
+             (("index.html", "sw.js"), "mixed"),
+             (("index.js", "index.wasm"), "mixed"),
+             (("index.html", "index.js"), "mixed"),
+             (("index.html", "index.js", "index.wasm", "sw.js"), "mixed"),
+             (("Data",), "mixed"),
+             (GROUPS, "new"))
+
+    @classmethod
+    def setUpClass(cls):
+        """The new build: another program (the broken GL's), another index.js, another image."""
+        cls.folder = tempfile.mkdtemp(prefix="vermicor-uploads-")
+        linked = os.path.join(cls.folder, "linked")
+        shutil.copytree(os.path.join(BUILD, "linked", "vermicor_site_broken"), linked)
+        with open(os.path.join(linked, "index.js"), "a") as f:
+            f.write("\n// the next build\n")
+        data = os.path.join(cls.folder, "Data")
+        shutil.copytree(os.path.join(BUILD, "Data"), data)
+        with open(os.path.join(data, "images", "background.bmp"), "r+b") as f:
+            f.seek(1000)
+            f.write(b"\xff\x00\xff")
+        cls.new = os.path.join(cls.folder, "new")
+        subprocess.run([sys.executable, os.path.join(HERE, "..", "..", "src", "platform", "web",
+                                                     "make_site.py"),
+                        linked, cls.new, data, os.path.join(BUILD, "web-icons")], check=True)
+        cls.old = os.path.join(BUILD, "site")
+        cls.browser = Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def upload(self, folder, groups):
+        """The new build's `groups` of files (with their copies) over what `folder` holds."""
+        for group in groups:
+            for name in os.listdir(self.new) if group != "Data" else ["Data"]:
+                if name == group or name.startswith(group + "."):
+                    source = os.path.join(self.new, name)
+                    if os.path.isdir(source):
+                        shutil.copytree(source, os.path.join(folder, name), dirs_exist_ok=True)
+                    else:
+                        shutil.copy(source, os.path.join(folder, name))
+
+    def version(self, site):
+        with open(os.path.join(site, "index.html")) as f:
+            return f.read().split('name="vermicor-version" content="')[1].split('"')[0]
+
+    def test_a_half_done_upload_never_runs_a_mixture(self):
+        for groups, outcome in self.STEPS:
+            with self.subTest(up=groups):
+                folder = os.path.join(self.folder, "served-" + "-".join(groups))
+                shutil.copytree(self.old, folder)
+                self.upload(folder, groups)
+                # A server of its own: another origin, which the browser has never seen.
+                self.server = Server(folder)
+                try:
+                    self.open()
+                    if outcome == "mixed":
+                        self.browser.wait_for("!%s.hidden" % MIXED_LINE, 15, "the mixed line")
+                        line = self.browser.evaluate(MIXED_LINE + ".firstChild.textContent")
+                        self.assertRegex(line, r"^vermicor: \S+ is not of this page's build")
+                        self.assertIn("console.error: " + line, self.browser.warnings)
+                        if "Data" not in groups[-1:] and len(groups) < 4:
+                            self.assertIsNone(self.browser.evaluate(test_page.BOX))
+                        continue
+                    self.box()
+                    built = self.old if outcome == "old" else self.new
+                    self.assertEqual(self.browser.evaluate(VERSION), self.version(built))
+                    if outcome == "old":
+                        test_page.harness.wait_for(lambda: self.browser.pump(0.1) or any(
+                            "the site is not kept for offline use: " in w
+                            for w in self.browser.warnings), 15)
+                        self.assertTrue(any("not kept for offline use" in w
+                                            for w in self.browser.warnings),
+                                        self.browser.warnings)
+                    else:
+                        self.assertEqual(self.browser.warnings, [])
+                finally:
+                    self.server.close()
+
+    def test_b_the_mixed_line_reloads_once_the_upload_is_done(self):
+        folder = os.path.join(self.folder, "reloaded")
+        shutil.copytree(self.old, folder)
+        self.upload(folder, ("index.html",))
+        self.server = Server(folder)
+        try:
+            self.open()
+            self.browser.wait_for("!%s.hidden" % MIXED_LINE, 15, "the mixed line")
+            self.upload(folder, self.GROUPS)
+            self.browser.evaluate(MIXED_LINE + ".querySelector('button').click()")
+            self.box()
+            self.assertEqual(self.browser.evaluate(VERSION), self.version(self.new))
         finally:
             self.server.close()
 
