@@ -57,18 +57,30 @@ class Host:
         self.process = None
         for attempt in range(3):  # a free port may be taken meanwhile by another run
             self.ports = (free_port(), free_port())
-            config = self.configure()
-            with open(os.path.join(self.folder, "output.log"), "wb") as log:
-                self.process = subprocess.Popen(self.command(config), stdout=log,
-                                                stderr=subprocess.STDOUT, cwd=self.folder,
-                                                env=self.environment())
-            if self.wait_listening():
+            if self.start():
                 break
-            terminate(self.process)
         else:
             raise RuntimeError("%s did not start: %s" % (self.name, self.log()))
         self.http = "http://127.0.0.1:%d/%s" % (self.ports[0], subpath)
         self.https = "https://127.0.0.1:%d/%s" % (self.ports[1], subpath)
+
+    def start(self):
+        """Starts the server on its ports; whether it listens on both."""
+        config = self.configure()
+        with open(os.path.join(self.folder, "output.log"), "wb") as log:
+            self.process = subprocess.Popen(self.command(config), stdout=log,
+                                            stderr=subprocess.STDOUT, cwd=self.folder,
+                                            env=self.environment())
+        if self.wait_listening():
+            return True
+        self.stop()
+        return False
+
+    def stop(self):
+        """Stops the server (a reload then finds nobody there); `start` starts it again."""
+        if self.process:
+            terminate(self.process)
+            self.process = None
 
     def environment(self):
         return dict(os.environ, HOME=self.folder, XDG_DATA_HOME=self.folder,
@@ -101,8 +113,7 @@ class Host:
         return text
 
     def close(self):
-        if self.process:
-            terminate(self.process)
+        self.stop()
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def write(self, name, text):

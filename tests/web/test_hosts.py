@@ -3,9 +3,9 @@ guide shows it (the build's site-hosting/ folder: nginx with and without its bro
 Apache with Debian's default modules and the site's .htaccess, Caddy), the site at a sub-path
 (/games/vermicor/), over HTTP and HTTPS with a throwaway certificate: for every file of the site,
 its type, its encoding (the body decodes to the file's bytes), Vary, Cache-Control and the
-Content-Security-Policy; then in headless Chromium, over HTTPS: the page draws, the worker keeps
-the site, Chromium finds it installable, a reload with the server gone runs it, and the console
-stays clean. A server that is not installed is skipped, with its reason.
+Content-Security-Policy; then in headless Chromium, over HTTP and HTTPS: the page draws, the
+worker keeps the site, Chromium finds it installable, a reload with the server gone runs it, and
+the console stays clean. A server that is not installed is skipped, with its reason.
 
 Usage: test_hosts.py BUILD_FOLDER (the web build: site/ and site-hosting/ in it)"""
 import gzip
@@ -116,20 +116,24 @@ class HostTestCase(test_site.SiteTestCase):
         type(self).browser = Browser(args=["--ignore-certificate-errors-spki-list="
                                            + self.host.spki])
         self.server = self.host
-        self.host.url = self.host.https
-        self.open()
-        self.assertEqual(self.run_scene(), [])
-        version = self.browser.evaluate(test_site.VERSION)
-        cached = self.cached()
-        self.assertEqual(list(cached), [test_site.cache_name(self.host.https, version)])
-        self.assertEqual(list(cached.values())[0], test_site.kept(self.site, SUBPATH))
-        errors = self.browser.call("Page.getInstallabilityErrors")["installabilityErrors"]
-        self.assertEqual(errors, [])
-        self.assertEqual(self.browser.warnings, [])
-        self.host.close()
-        self.open()
-        self.assertEqual(self.run_scene(), [])
-        self.assertEqual(self.browser.warnings, [])
+        for url in (self.host.http, self.host.https):
+            with self.subTest(url=url):
+                if not self.host.process:
+                    self.assertTrue(self.host.start(), self.host.log())
+                self.host.url = url
+                self.open()
+                self.assertEqual(self.run_scene(), [])
+                version = self.browser.evaluate(test_site.VERSION)
+                cached = self.cached()
+                self.assertEqual(list(cached), [test_site.cache_name(url, version)])
+                self.assertEqual(list(cached.values())[0], test_site.kept(self.site, SUBPATH))
+                errors = self.browser.call("Page.getInstallabilityErrors")
+                self.assertEqual(errors["installabilityErrors"], [])
+                self.assertEqual(self.browser.warnings, [])
+                self.host.stop()
+                self.open()
+                self.assertEqual(self.run_scene(), [])
+                self.assertEqual(self.browser.warnings, [])
 
 
 def needs(program, more=None):

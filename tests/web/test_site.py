@@ -9,6 +9,7 @@ import hashlib
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -343,7 +344,8 @@ class Uploads(SiteTestCase):
                         test_page.harness.wait_for(lambda: self.browser.pump(0.1) or any(
                             "the site is not kept for offline use: " in w
                             for w in self.browser.warnings), 15)
-                        self.assertTrue(any("not kept for offline use" in w
+                        self.assertTrue(any(re.search(r"not kept for offline use: \S+ is not "
+                                                      r"of this build", w)
                                             for w in self.browser.warnings),
                                         self.browser.warnings)
                     else:
@@ -363,6 +365,30 @@ class Uploads(SiteTestCase):
             self.browser.evaluate(MIXED_LINE + ".querySelector('button').click()")
             self.box()
             self.assertEqual(self.browser.evaluate(VERSION), self.version(self.new))
+        finally:
+            self.server.close()
+
+
+    def test_c_a_return_visit_meanwhile_runs_the_build_kept(self):
+        folder = os.path.join(self.folder, "returned")
+        shutil.copytree(self.old, folder)
+        self.server = Server(folder)
+        try:
+            self.open()
+            self.box()
+            self.cached()  # the old build's worker keeps the site and controls the page
+            self.upload(folder, ("index.html", "sw.js"))
+            self.open()
+            self.box()
+            self.assertEqual(self.browser.evaluate(VERSION), self.version(self.old))
+            self.assertTrue(self.browser.evaluate(MIXED_LINE + ".hidden"))
+            test_page.harness.wait_for(lambda: self.browser.pump(0.1) or any(
+                "the site is not kept for offline use: " in w for w in self.browser.warnings),
+                15)
+            # The new worker says why it cannot install, and nothing else is said.
+            self.assertEqual(len(self.browser.warnings), 1, self.browser.warnings)
+            self.assertRegex(self.browser.warnings[0], r"^console.error: vermicor: the site is "
+                             r"not kept for offline use: \S+ is not of this build")
         finally:
             self.server.close()
 
@@ -389,6 +415,8 @@ class Light(unittest.TestCase):
         server = Server(site)
         cases = (("br, gzip", "br", brotli.decompress), ("gzip, deflate", "gzip", gzip.decompress),
                  ("identity", None, lambda b: b))
+        with open(os.path.join(site, "index.html")) as f:
+            csp = f.read().split('http-equiv="Content-Security-Policy" content="')[1].split('"')[0]
         try:
             data = [name for name in site_files(site) if name.startswith("Data/")]
             for name in ["", "index.js", "index.wasm"] + data:
@@ -401,6 +429,9 @@ class Light(unittest.TestCase):
                         with urllib.request.urlopen(request) as reply:
                             self.assertEqual(reply.headers.get("Content-Encoding"), encoding)
                             self.assertEqual(reply.headers["Vary"], "Accept-Encoding")
+                            # The site's _headers, as static hosts read it.
+                            self.assertEqual(reply.headers["Cache-Control"], "no-cache")
+                            self.assertEqual(reply.headers["Content-Security-Policy"], csp)
                             self.assertEqual(decode(reply.read()), original)
                             if name == "index.wasm":
                                 self.assertEqual(reply.headers["Content-Type"],

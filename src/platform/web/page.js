@@ -523,7 +523,8 @@ var vermicorPage = {
   // itself for offline use; a page opened as a file has none. Once the page has all its files
   // it registers the worker, and tells every worker of a build that is installing or waiting
   // (a new build served since this one) that it may take over: before, it might serve this
-  // page a file of its own build. A worker that cannot keep the site says why, in the console.
+  // page a file of its own build. A worker that cannot keep the site says why, in the console
+  // (index.html's vermicorNotKept).
   offerOffline: function() {
     if (!('serviceWorker' in navigator) || location.protocol === 'file:' ||
         !document.querySelector('meta[name="vermicor-version"]')) {
@@ -532,12 +533,6 @@ var vermicorPage = {
     var tell = function(worker) {
       if (worker) worker.postMessage('vermicor-loaded');
     };
-    var notKept = function(why) {
-      console.error('vermicor: the site is not kept for offline use: ' + why);
-    };
-    navigator.serviceWorker.addEventListener('message', function(e) {
-      if (e.data && e.data.vermicorNotKept) notKept(e.data.vermicorNotKept);
-    });
     vermicorPage.data.then(function() {
       return navigator.serviceWorker.register('sw.js');
     }).then(function(registration) {
@@ -547,7 +542,7 @@ var vermicorPage = {
         tell(registration.installing);
       });
     }).catch(function(error) {
-      notKept(error && error.message || error);
+      vermicorNotKept(error && error.message || error);
     });
   },
 

@@ -23,7 +23,11 @@ self.addEventListener('install', function(event) {
     return Promise.all(FILES.map(function(file) {
       // Past the browser's HTTP cache, which may still hold the build before.
       var request = new Request(file[0], {integrity: file[1], cache: 'no-cache'});
-      return fetch(request).then(function(reply) {
+      return fetch(request).catch(function(error) {
+        // A file whose bytes are not the ones this build names is refused as a network error.
+        throw new Error(file[0] + ' is not of this build, or cannot be had (' + error.message +
+                        ')');
+      }).then(function(reply) {
         if (!reply.ok) throw new Error(file[0] + ': ' + reply.status);
         return cache.put(file[0], reply);
       });
