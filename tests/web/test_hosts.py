@@ -26,8 +26,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
 import test_page  # noqa: E402
 import test_site  # noqa: E402
-from harness import Browser  # noqa: E402
-from harness.hosts import Apache, Caddy, Nginx  # noqa: E402
+from harness import Apache, Browser, Caddy, Nginx  # noqa: E402
 
 BUILD = None
 SUBPATH = "games/vermicor/"
