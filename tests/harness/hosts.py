@@ -186,6 +186,12 @@ class Apache(Host):
 
     program = "apache2"
     name = "apache"
+
+    def __init__(self, root, hosting, subpath, in_directory=False):
+        """`in_directory`: the site's lines in its <Directory> of the server's configuration,
+        its .htaccess not read (AllowOverride None, Debian's default)."""
+        self.in_directory = in_directory
+        super().__init__(root, hosting, subpath)
     DEFAULT = ("access_compat alias auth_basic authn_core authn_file authz_core authz_host "
                "authz_user autoindex deflate dir env filter mime mpm_event negotiation "
                "reqtimeout setenvif status").split()
@@ -201,6 +207,8 @@ class Apache(Host):
                 lines.append("Include " + conf)
         user = "User www-data\nGroup www-data\n" if os.geteuid() == 0 else ""
         loads = "\n".join(lines)
+        site = ('<Directory "%s/%s">\n    Include "%s/htaccess"\n</Directory>'
+                % (self.root, self.subpath, self.hosting) if self.in_directory else "")
         return self.write("apache2.conf", f"""ServerRoot {f}
 ServerName 127.0.0.1
 PidFile {f}/apache2.pid
@@ -224,9 +232,10 @@ AccessFileName .htaccess
 DocumentRoot "{self.root}"
 <Directory "{self.root}">
     Options Indexes FollowSymLinks
-    AllowOverride FileInfo
+    AllowOverride {"None" if self.in_directory else "FileInfo"}
     Require all granted
 </Directory>
+{site}
 <VirtualHost 127.0.0.1:{self.ports[1]}>
     SSLEngine on
     SSLCertificateFile {self.cert}

@@ -1,11 +1,12 @@
 """The site on Debian's real web servers, each set up with the site's own configuration as the
 guide shows it (the build's site-hosting/ folder: nginx with and without its brotli module,
-Apache with Debian's default modules and the site's .htaccess, Caddy), the site at a sub-path
-(/games/vermicor/), over HTTP and HTTPS with a throwaway certificate: for every file of the site,
-its type, its encoding (the body decodes to the file's bytes), Vary, Cache-Control and the
-Content-Security-Policy; then in headless Chromium, over HTTP and HTTPS: the page draws, the
-worker keeps the site, Chromium finds it installable, a reload with the server gone runs it, and
-the console stays clean. A server that is not installed is skipped, with its reason.
+Apache with Debian's default modules and the site's .htaccess or its lines in the site's
+<Directory>, Caddy), the site at a sub-path (/games/vermicor/), over HTTP and HTTPS with a
+throwaway certificate: for every file of the site, its type, its encoding (the body decodes to
+the file's bytes), Vary, Cache-Control and the Content-Security-Policy; then in headless
+Chromium, over HTTP and HTTPS: the page draws, the worker keeps the site, Chromium finds it
+installable, a reload with the server gone runs it, and the console stays clean. A server that
+is not installed is skipped, with its reason.
 
 Usage: test_hosts.py BUILD_FOLDER (the web build: site/ and site-hosting/ in it)"""
 import gzip
@@ -166,6 +167,13 @@ class ApacheWithDebiansModules(HostTestCase):
     @classmethod
     def make(cls, root, hosting):
         return Apache(root, hosting, SUBPATH)
+
+
+@needs("apache2")
+class ApacheInItsDirectory(HostTestCase):
+    @classmethod
+    def make(cls, root, hosting):
+        return Apache(root, hosting, SUBPATH, in_directory=True)
 
 
 @needs("caddy")
