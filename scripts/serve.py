@@ -8,10 +8,13 @@ What it tells the browser, as any static host must be told for the page:
   encoding, with Content-Encoding and the original's Content-Type, and Vary: Accept-Encoding;
 - the types a browser insists on: application/wasm (else no streaming compilation) and
   application/manifest+json;
-- Cache-Control: no-cache, since the site's file names do not change between builds: the
-  browser asks each time whether its copy is still the current one (the service worker keeps
-  the copy that runs offline).
+- the headers the site's _headers file names (as static hosts read it: a path pattern, `*`
+  for any characters, then its indented `Name: value` lines), there Cache-Control: no-cache,
+  since the site's file names do not change between builds, and the Content-Security-Policy;
+  Cache-Control: no-cache where the folder has no _headers. The site's own _headers and
+  .htaccess are not served.
 """
+import fnmatch
 import functools
 import http.server
 import os
@@ -23,11 +26,33 @@ TYPES = {".wasm": "application/wasm", ".js": "text/javascript",
 ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
 
 
+def read_headers(folder):
+    """The folder's _headers: [(pattern, [(name, value)])]."""
+    rules = []
+    try:
+        lines = open(os.path.join(folder, "_headers")).read().splitlines()
+    except FileNotFoundError:
+        return [("/*", [("Cache-Control", "no-cache")])]
+    for line in lines:
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        if not line[0].isspace():
+            rules.append((line.strip(), []))
+        elif rules and ":" in line:
+            name, value = line.split(":", 1)
+            rules[-1][1].append((name.strip(), value.strip()))
+    return rules
+
+
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES,
                       "": "application/octet-stream"}
+    rules = []
 
     def send_head(self):
+        if os.path.basename(self.path.split("?")[0]) in ("_headers", ".htaccess"):
+            self.send_error(404)
+            return None
         path = self.translate_path(self.path)
         if os.path.isdir(path) and self.path.split("?")[0].endswith("/"):
             path = os.path.join(path, "index.html")
@@ -52,8 +77,12 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
 
     def end_headers(self):
         sent = b"".join(getattr(self, "_headers_buffer", []))
-        if b"\r\nCache-Control:" not in sent:
-            self.send_header("Cache-Control", "no-cache")
+        path = self.path.split("?")[0]
+        for pattern, headers in self.rules:
+            if fnmatch.fnmatchcase(path, pattern):
+                for name, value in headers:
+                    if ("\r\n%s:" % name).encode() not in sent:
+                        self.send_header(name, value)
         if b"\r\nVary:" not in sent:
             self.send_header("Vary", "Accept-Encoding")
         super().end_headers()
@@ -64,7 +93,8 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
 
 def server(folder, port=0, address="127.0.0.1"):
     """A server of `folder` on `address`:`port`, not yet serving (serve_forever)."""
-    handler = functools.partial(SiteHandler, directory=folder)
+    handler = functools.partial(type("Handler", (SiteHandler,), {"rules": read_headers(folder)}),
+                                directory=folder)
     return http.server.ThreadingHTTPServer((address, port), handler)
 
 

@@ -4,7 +4,9 @@
 # the mingw-w64 toolchain and Wine for the Windows build; the Windows installer is a 32-bit
 # program, so Wine's 32-bit half comes too, with Debian's i386 architecture; Emscripten,
 # Chromium, Firefox ESR and a WebSocket client for the browser build, and what makes its site:
-# Brotli and Pillow for Python, zopfli; xscreensaver (and its GL visual chooser, packaged with
+# Brotli and Pillow for Python, zopfli; the web servers the site's configurations are tested
+# on (nginx and its brotli modules, Apache, Caddy) and openssl for their throwaway certificates;
+# xscreensaver (and its GL visual chooser, packaged with
 # its GL hacks) for the screen saver's tests; the arm64 cross compiler, qemu-user, and mmdebstrap
 # with fakechroot, which make the arm64 build's sysroot). With --web:
 # what building the browser build needs.
@@ -19,6 +21,7 @@ test=(libegl-dev libegl-mesa0 libgtest-dev libbenchmark-dev xvfb xdotool x11-uti
       libclang-rt-14-dev valgrind heaptrack lintian desktop-file-utils appstream dpkg-dev
       wine wine64 wine32:i386 g++-mingw-w64-x86-64-posix googletest nsis icoutils
       emscripten python3-brotli zopfli chromium python3-websocket firefox-esr
+      nginx libnginx-mod-http-brotli-static libnginx-mod-http-brotli-filter apache2 caddy openssl
       xscreensaver xscreensaver-gl
       g++-aarch64-linux-gnu qemu-user-static mmdebstrap fakechroot)
 web=(cmake ninja-build g++ emscripten googletest python3 python3-brotli python3-pil zopfli)

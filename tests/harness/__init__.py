@@ -1,6 +1,6 @@
 """The tests' one harness: it alone starts the X servers (Xvfb, Xorg with the dummy driver),
-Weston, Wine's prefixes, the browsers (headless Chromium, Firefox ESR) and the xscreensaver
-daemon; it waits for windows, writes the image fixtures and compares pictures. Import it with tests/ on sys.path.
+Weston, Wine's prefixes, the browsers (headless Chromium, Firefox ESR), the web servers (nginx,
+Apache, Caddy) and the xscreensaver daemon; it waits for windows, writes the image fixtures and compares pictures. Import it with tests/ on sys.path.
 
 A build for another CPU runs under the emulator VERMICOR_EMULATOR names (emulator.py).
 
@@ -14,6 +14,7 @@ from .desktop import (Demo, DemoTestCase, DisplayTrap, XorgServer, XServer,
                       skip_without_xorg)
 from .firefox import Firefox
 from .fixtures import bmp, tga
+from .hosts import Apache, Caddy, Nginx
 from .pictures import assert_scene, colourfulness, dark_fraction, difference, mean_difference
 from .weston import Weston
 from .wine_run import Prefix
@@ -23,4 +24,5 @@ __all__ = ["Browser", "Server", "CAPTION", "DESKTOP", "FULLSCREEN", "TestCase", 
            "wait_for", "EMULATOR", "emulated", "skip_under_emulator", "Demo", "DemoTestCase",
            "DisplayTrap", "XorgServer", "XServer", "skip_without_xorg", "Firefox", "bmp", "tga",
            "assert_scene", "colourfulness", "dark_fraction", "difference", "mean_difference",
-           "Weston", "Prefix", "HostWindow", "Xscreensaver", "cursor_pixels"]
+           "Weston", "Prefix", "HostWindow", "Xscreensaver", "cursor_pixels", "Apache", "Caddy",
+           "Nginx"]

@@ -69,15 +69,16 @@ class PageException(RuntimeError):
 class Browser(ProtocolClient):
     """One headless Chromium with one page."""
 
-    def __init__(self, width=1024, height=768, scale=1, prefix=()):
-        """`prefix` runs Chromium through another program (taskset, for the benchmarks)."""
+    def __init__(self, width=1024, height=768, scale=1, prefix=(), args=()):
+        """`prefix` runs Chromium through another program (taskset, for the benchmarks);
+        `args` are more of Chromium's switches."""
         self.profile = tempfile.mkdtemp(prefix="vermicor-chromium-")
         args = [*prefix, CHROMIUM, "--headless=new", "--use-angle=swiftshader",
                 "--enable-unsafe-swiftshader", "--remote-debugging-port=0",
                 "--user-data-dir=" + self.profile, "--no-first-run",
                 "--no-default-browser-check",
                 "--window-size=%d,%d" % (width, height),
-                "--force-device-scale-factor=%s" % scale, "about:blank"]
+                "--force-device-scale-factor=%s" % scale, *args, "about:blank"]
         if os.geteuid() == 0:
             args.insert(len(prefix) + 1, "--no-sandbox")
         self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL,

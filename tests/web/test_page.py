@@ -488,6 +488,8 @@ class ForbiddenFullscreen(PageTestCase):
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="vermicor-site-")
         shutil.copytree(os.path.join(BUILD, "site"), cls.folder, dirs_exist_ok=True)
+        # The framing page is another site's: the site's own policy (its _headers) is not its.
+        os.remove(os.path.join(cls.folder, "_headers"))
         with open(os.path.join(cls.folder, "host.html"), "w") as f:
             f.write('<!doctype html><iframe src="index.html" allow="fullscreen \'none\'" '
                     'width="900" height="600">'

@@ -9,7 +9,9 @@ import hashlib
 import io
 import json
 import os
+import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -26,9 +28,11 @@ import test_page  # noqa: E402
 from harness import Browser, Server, assert_scene  # noqa: E402
 
 BUILD = None
-# The whole site, each file as a host that serves our .gz files sends it (the icons as they
-# are), at most this many bytes.
-GZIPPED_AT_MOST = 200_000
+# What a first visit transfers (the page, what it fetches, the worker and what the worker
+# keeps), each file as a host that serves our .br (.gz) files sends it, at most this many bytes.
+FIRST_VISIT_AT_MOST = {".br": 150_000, ".gz": 170_000}
+# What the worker does not keep: the hosts' files, the icons only an install fetches.
+NOT_KEPT = ("_headers", ".htaccess", "icon-512.png", "icon-maskable-512.png")
 
 VERSION = "document.querySelector('meta[name=\"vermicor-version\"]').content"
 # The caches' names once the page's service worker is active and controls the page.
@@ -68,10 +72,16 @@ def sha256(path):
         return base64.b64encode(hashlib.sha256(f.read()).digest()).decode()
 
 
-def kept(site):
-    """What the worker of `site` keeps: every file but itself, the page as the scope's root."""
-    return {("" if name == "index.html" else name): sha256(os.path.join(site, name))
-            for name in site_files(site) if name != "sw.js"}
+def kept(site, prefix=""):
+    """What the worker of `site` keeps: every file but itself, the hosts' files and the
+    install's icons, the page as the scope's root (paths under `prefix`)."""
+    return {prefix + ("" if name == "index.html" else name): sha256(os.path.join(site, name))
+            for name in site_files(site) if name != "sw.js" and name not in NOT_KEPT}
+
+
+def cache_name(scope, version):
+    """The cache the worker of `scope` (a URL) keeps `version` in."""
+    return "vermicor %s %s" % (scope, version)
 
 
 class SiteTestCase(test_page.PageTestCase):
@@ -159,8 +169,9 @@ class Offline(SiteTestCase):
         version = self.browser.wait_for(VERSION)
         self.assertEqual(self.run_scene(), [])
         cached = self.cached()
-        self.assertEqual(list(cached), ["vermicor-" + version])
-        self.assertEqual(cached["vermicor-" + version], kept(self.folder))
+        name = cache_name(self.server.url, version)
+        self.assertEqual(list(cached), [name])
+        self.assertEqual(cached[name], kept(self.folder))
         return version
 
     def test_a_reload_without_the_server_runs_the_demo(self):
@@ -184,9 +195,10 @@ class Offline(SiteTestCase):
             with open(os.path.join(self.folder, "sw.js")) as f:
                 new = json.loads(f.read().split("var VERSION = ")[1].split(";")[0])
             self.assertNotEqual(new, old)
+            name = cache_name(self.server.url, new)
             self.browser.wait_for("caches.keys().then(k => k.length === 1 && k[0] === %r)"
-                                  % ("vermicor-" + new), 10, "the new build's cache alone")
-            cached = self.cached()["vermicor-" + new]
+                                  % name, 10, "the new build's cache alone")
+            cached = self.cached()[name]
             self.assertEqual(cached, kept(self.folder))
 
             self.open()
@@ -197,23 +209,214 @@ class Offline(SiteTestCase):
             self.server.close()
 
 
+class SubPaths(SiteTestCase):
+    """Two builds at two paths of one origin: each its own cache and app, each running offline
+    after the other was visited."""
+
+    PATHS = {"site": "games/vermicor/", "site-without-tube": "games/vermicor-beta/"}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vermicor-paths-")
+        for site, path in cls.PATHS.items():
+            shutil.copytree(os.path.join(BUILD, site), os.path.join(cls.root, path))
+        cls.server = Server(cls.root)
+        cls.browser = Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.server.close()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def visit(self, site):
+        """The build at its path visited and run; its cache's name and its app's id."""
+        path = self.PATHS[site]
+        self.open(path)
+        lines = self.run_scene(white_tube=site != "site")
+        self.assertEqual(lines, [] if site == "site" else [
+            "vermicor: /vermicor/Data/images/Tube.bmp: No such file or directory"])
+        version = self.browser.wait_for(VERSION)
+        name = cache_name(self.server.url + path, version)
+        cached = self.cached()
+        self.assertEqual(cached[name], kept(os.path.join(self.root, path), path))
+        return name, self.browser.call("Page.getAppId").get("appId")
+
+    def test_two_builds_keep_their_own_caches_and_ids_and_run_offline(self):
+        first, first_id = self.visit("site")
+        second, second_id = self.visit("site-without-tube")
+        self.assertEqual(sorted(self.cached()), sorted([first, second]))
+        self.assertEqual((first_id, second_id), (self.server.url + self.PATHS["site"],
+                                                 self.server.url + self.PATHS["site-without-tube"]))
+        self.server.close()
+        for site in ("site", "site-without-tube"):
+            with self.subTest(offline=site):
+                self.open(self.PATHS[site])
+                self.run_scene(white_tube=site != "site")
+        # The beta's one line, its missing image, and nothing else.
+        self.assertEqual(set(self.browser.warnings), {
+            "console.error: vermicor: /vermicor/Data/images/Tube.bmp: No such file or directory"})
+
+
+MIXED_LINE = "document.getElementById('vermicor-mixed')"
+
+
+class Uploads(SiteTestCase):
+    """A new build uploaded over the old one, file by file in the worst orders, met by a first
+    visit at each step: the page runs one build whole, or says in one line that its files do
+    not belong together, and offers to reload."""
+
+    timeout = 120
+    GROUPS = ("index.html", "index.js", "index.wasm", "sw.js", "Data")
+    # What of the new build is up already, and what a first visit then does: runs the old build
+    # (its worker, the new one, cannot install, and says why), says it is mixed, or runs the new.
+    STEPS = ((("sw.js",), "old"),
+             (("index.html",), "mixed"),
+             (("index.html", "sw.js"), "mixed"),
+             (("index.js", "index.wasm"), "mixed"),
+             (("index.html", "index.js"), "mixed"),
+             (("index.html", "index.js", "index.wasm", "sw.js"), "mixed"),
+             (("Data",), "mixed"),
+             (GROUPS, "new"))
+
+    @classmethod
+    def setUpClass(cls):
+        """The new build: another program (the broken GL's), another index.js, another image."""
+        cls.folder = tempfile.mkdtemp(prefix="vermicor-uploads-")
+        linked = os.path.join(cls.folder, "linked")
+        shutil.copytree(os.path.join(BUILD, "linked", "vermicor_site_broken"), linked)
+        with open(os.path.join(linked, "index.js"), "a") as f:
+            f.write("\n// the next build\n")
+        data = os.path.join(cls.folder, "Data")
+        shutil.copytree(os.path.join(BUILD, "Data"), data)
+        with open(os.path.join(data, "images", "background.bmp"), "r+b") as f:
+            f.seek(1000)
+            f.write(b"\xff\x00\xff")
+        cls.new = os.path.join(cls.folder, "new")
+        subprocess.run([sys.executable, os.path.join(HERE, "..", "..", "src", "platform", "web",
+                                                     "make_site.py"),
+                        linked, cls.new, data, os.path.join(BUILD, "web-icons")], check=True)
+        cls.old = os.path.join(BUILD, "site")
+        cls.browser = Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def upload(self, folder, groups):
+        """The new build's `groups` of files (with their copies) over what `folder` holds."""
+        for group in groups:
+            for name in os.listdir(self.new) if group != "Data" else ["Data"]:
+                if name == group or name.startswith(group + "."):
+                    source = os.path.join(self.new, name)
+                    if os.path.isdir(source):
+                        shutil.copytree(source, os.path.join(folder, name), dirs_exist_ok=True)
+                    else:
+                        shutil.copy(source, os.path.join(folder, name))
+
+    def version(self, site):
+        with open(os.path.join(site, "index.html")) as f:
+            return f.read().split('name="vermicor-version" content="')[1].split('"')[0]
+
+    def test_a_half_done_upload_never_runs_a_mixture(self):
+        for groups, outcome in self.STEPS:
+            with self.subTest(up=groups):
+                folder = os.path.join(self.folder, "served-" + "-".join(groups))
+                shutil.copytree(self.old, folder)
+                self.upload(folder, groups)
+                # A server of its own: another origin, which the browser has never seen.
+                self.server = Server(folder)
+                try:
+                    self.open()
+                    if outcome == "mixed":
+                        self.browser.wait_for("!%s.hidden" % MIXED_LINE, 15, "the mixed line")
+                        line = self.browser.evaluate(MIXED_LINE + ".firstChild.textContent")
+                        self.assertRegex(line, r"^vermicor: \S+ is not of this page's build")
+                        self.assertIn("console.error: " + line, self.browser.warnings)
+                        if "Data" not in groups[-1:] and len(groups) < 4:
+                            self.assertIsNone(self.browser.evaluate(test_page.BOX))
+                        continue
+                    self.box()
+                    built = self.old if outcome == "old" else self.new
+                    self.assertEqual(self.browser.evaluate(VERSION), self.version(built))
+                    if outcome == "old":
+                        test_page.harness.wait_for(lambda: self.browser.pump(0.1) or any(
+                            "the site is not kept for offline use: " in w
+                            for w in self.browser.warnings), 15)
+                        self.assertTrue(any(re.search(r"not kept for offline use: \S+ is not "
+                                                      r"of this build", w)
+                                            for w in self.browser.warnings),
+                                        self.browser.warnings)
+                    else:
+                        self.assertEqual(self.browser.warnings, [])
+                finally:
+                    self.server.close()
+
+    def test_b_the_mixed_line_reloads_once_the_upload_is_done(self):
+        folder = os.path.join(self.folder, "reloaded")
+        shutil.copytree(self.old, folder)
+        self.upload(folder, ("index.html",))
+        self.server = Server(folder)
+        try:
+            self.open()
+            self.browser.wait_for("!%s.hidden" % MIXED_LINE, 15, "the mixed line")
+            self.upload(folder, self.GROUPS)
+            self.browser.evaluate(MIXED_LINE + ".querySelector('button').click()")
+            self.box()
+            self.assertEqual(self.browser.evaluate(VERSION), self.version(self.new))
+        finally:
+            self.server.close()
+
+
+    def test_c_a_return_visit_meanwhile_runs_the_build_kept(self):
+        folder = os.path.join(self.folder, "returned")
+        shutil.copytree(self.old, folder)
+        self.server = Server(folder)
+        try:
+            self.open()
+            self.box()
+            self.cached()  # the old build's worker keeps the site and controls the page
+            self.upload(folder, ("index.html", "sw.js"))
+            self.open()
+            self.box()
+            self.assertEqual(self.browser.evaluate(VERSION), self.version(self.old))
+            self.assertTrue(self.browser.evaluate(MIXED_LINE + ".hidden"))
+            test_page.harness.wait_for(lambda: self.browser.pump(0.1) or any(
+                "the site is not kept for offline use: " in w for w in self.browser.warnings),
+                15)
+            # The new worker says why it cannot install, and nothing else is said.
+            self.assertEqual(len(self.browser.warnings), 1, self.browser.warnings)
+            self.assertRegex(self.browser.warnings[0], r"^console.error: vermicor: the site is "
+                             r"not kept for offline use: \S+ is not of this build")
+        finally:
+            self.server.close()
+
+
 class Light(unittest.TestCase):
     """What a visitor downloads, and how the site's server sends it."""
 
-    def test_the_whole_site_gzipped_is_at_most_200_kb(self):
+    def test_a_first_visit_is_at_most_150_kb_with_brotli_170_kb_with_gzip(self):
         site = os.path.join(BUILD, "site")
-        sizes = {}
-        for name in site_files(site):
-            path = os.path.join(site, name)
-            sizes[name] = os.path.getsize(path + ".gz" if os.path.exists(path + ".gz")
-                                          else path)
-        self.assertLessEqual(sum(sizes.values()), GZIPPED_AT_MOST, sizes)
+        visited = set(kept(site)) | {"sw.js", "manifest.webmanifest", "icon-32.png"}
+        for suffix, at_most in FIRST_VISIT_AT_MOST.items():
+            sizes = {}
+            for name in visited:
+                path = os.path.join(site, name or "index.html")
+                sizes[name] = os.path.getsize(path + suffix if os.path.exists(path + suffix)
+                                              else path)
+            with self.subTest(suffix):
+                print("first visit, %s copies: %d bytes" % (suffix, sum(sizes.values())),
+                      file=sys.stderr)
+                self.assertLessEqual(sum(sizes.values()), at_most, sizes)
 
     def test_each_file_is_served_precompressed_as_the_browser_takes_it(self):
         site = os.path.join(BUILD, "site")
         server = Server(site)
         cases = (("br, gzip", "br", brotli.decompress), ("gzip, deflate", "gzip", gzip.decompress),
                  ("identity", None, lambda b: b))
+        with open(os.path.join(site, "index.html")) as f:
+            csp = f.read().split('http-equiv="Content-Security-Policy" content="')[1].split('"')[0]
         try:
             data = [name for name in site_files(site) if name.startswith("Data/")]
             for name in ["", "index.js", "index.wasm"] + data:
@@ -226,6 +429,9 @@ class Light(unittest.TestCase):
                         with urllib.request.urlopen(request) as reply:
                             self.assertEqual(reply.headers.get("Content-Encoding"), encoding)
                             self.assertEqual(reply.headers["Vary"], "Accept-Encoding")
+                            # The site's _headers, as static hosts read it.
+                            self.assertEqual(reply.headers["Cache-Control"], "no-cache")
+                            self.assertEqual(reply.headers["Content-Security-Policy"], csp)
                             self.assertEqual(decode(reply.read()), original)
                             if name == "index.wasm":
                                 self.assertEqual(reply.headers["Content-Type"],

@@ -7,7 +7,9 @@
       their differences, FILE.deltaK, which the page decodes), the icons and the web app
       manifest, sw.js (the service worker that keeps the site for offline use, from sw.js in
       this folder), and each file but the icons also precompressed (.gz and .br), for a host to
-      serve as they are;
+      serve as they are; beside SITE_FOLDER, in SITE_FOLDER-hosting, each host's configuration
+      (hosting/ in this folder) with the site's Content-Security-Policy filled in, and the two
+      that static hosts read from the site itself (_headers, .htaccess) in the site too;
   make_site.py --self-contained LINKED PAGE_FOLDER
       the one-file page of the zip.
 
@@ -17,7 +19,9 @@ Both get a Content-Security-Policy that allows what the page needs and nothing e
 scripts and style (the inline ones by their hashes), WebAssembly, and its own files. The served
 site's version is a hash of all its files: the service worker keeps each version in a cache of
 that name and takes each file only with the hash this build gave it, so that a cache never holds
-two builds' files.
+two builds' files. The page, likewise, takes index.js, index.wasm and Data/ only with the
+hashes this build gave them (a `<script integrity>`, and its <meta name="vermicor-integrity">
+for page.js's fetches): while an upload is half done, it says so rather than start a mixture.
 """
 import base64
 import hashlib
@@ -39,6 +43,12 @@ THEME = "#0a246a"  # the title bars
 PRECOMPRESS_FROM = 1024
 # Every file but the icons, which are compressed already.
 COMPRESSED = (".png", ".gz", ".br")
+# Each host's configuration (hosting/): where it is written, in the site or beside it.
+HOSTING = {"nginx.conf": False, "nginx-brotli.conf": False, "Caddyfile": False,
+           "htaccess": ".htaccess", "_headers": "_headers"}
+# What the service worker does not keep: the hosts' files, and the icons only an install
+# fetches (the page never shows a 512-pixel icon: 41 KB less on a first visit).
+NOT_KEPT = (".htaccess", "_headers", "icon-512.png", "icon-maskable-512.png")
 
 
 def inline_hashes(page, tag):
@@ -118,7 +128,8 @@ def precompress(folder):
     for root, _, files in os.walk(folder):
         for name in files:
             path = os.path.join(root, name)
-            if name.endswith(COMPRESSED) or os.path.getsize(path) < PRECOMPRESS_FROM:
+            if (name.endswith(COMPRESSED) or name in NOT_KEPT
+                    or os.path.getsize(path) < PRECOMPRESS_FROM):
                 continue
             data = open(path, "rb").read()
             with open(path + ".gz", "wb") as f:
@@ -132,27 +143,42 @@ def integrity(path):
 
 
 def inputs_digest(folders, extra):
-    """A hash of every file in `folders` (and of `extra`), of this script and of sw.js."""
+    """A hash of every file in `folders` (and of `extra`), of this script, sw.js and the hosts'
+    configurations."""
     digest = hashlib.sha256(json.dumps(extra).encode())
     for folder in folders + [HERE]:
         for root, _, names in sorted(os.walk(folder)):
             for name in sorted(names):
-                if folder == HERE and name not in ("make_site.py", "sw.js"):
+                if folder == HERE and name not in ("make_site.py", "sw.js") + tuple(HOSTING):
                     continue
                 path = os.path.join(root, name)
                 digest.update(path.encode() + b"\0" + open(path, "rb").read())
     return digest.hexdigest()
 
 
-def fresh(out, digest):
-    """Whether `out` was made from inputs of this digest; otherwise it is emptied for a new
-    making, and `finish` records the digest once that is done."""
+def fresh(out, digest, *more):
+    """Whether `out` was made from inputs of this digest; otherwise it (and the folders `more`)
+    is emptied for a new making, and `finish` records the digest once that is done."""
     stamp = out + ".made-from"
     if os.path.exists(stamp) and open(stamp).read() == digest:
         return True
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
+    for folder in (out,) + more:
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
     return False
+
+
+def write_hosting(site, csp):
+    """Each host's configuration with the site's policy, in SITE-hosting (and in the site, for
+    the ones a host reads from there)."""
+    for name, in_site in HOSTING.items():
+        text = open(os.path.join(HERE, "hosting", name)).read()
+        if "@CSP@" in text:
+            text = text.replace("@CSP@", csp)
+        for folder, served in ((site + "-hosting", name), (site, in_site)):
+            if served:
+                with open(os.path.join(folder, served), "w") as f:
+                    f.write(text)
 
 
 def finish(out, digest):
@@ -162,7 +188,7 @@ def finish(out, digest):
 
 def served_site(linked, site, data, icons):
     digest = inputs_digest([linked, data, icons], sys.argv[1:])
-    if fresh(site, digest):
+    if fresh(site, digest, site + "-hosting"):
         return
     for name in ("index.js", "index.wasm"):
         shutil.copy(os.path.join(linked, name), site)
@@ -187,7 +213,9 @@ def served_site(linked, site, data, icons):
         with open(os.path.join(site, served), "wb") as f:
             f.write(icon_png(os.path.join(icons, made)))
     manifest = {
-        "name": NAME, "short_name": NAME, "id": "./", "start_url": "./", "scope": "./",
+        # No "id": it would be resolved against the origin, not the manifest, and two builds at
+        # two paths of one origin would be one app; without one it is the start URL.
+        "name": NAME, "short_name": NAME, "start_url": "./", "scope": "./",
         "description": "A textured tube swelling and swaying in travelling waves inside a "
                        "turning cube: a real-time OpenGL demo.",
         "display": "standalone", "background_color": BACKGROUND, "theme_color": THEME,
@@ -203,8 +231,16 @@ def served_site(linked, site, data, icons):
 
     index = os.path.join(site, "index.html")
     page = open(os.path.join(linked, "index.html")).read()
+    script = '<script async type="text/javascript" src="index.js">'
+    if script not in page:
+        sys.exit("make_site.py: the linked page has no %s" % script)
+    page = page.replace(script, script[:-1] + ' integrity="%s">'
+                        % integrity(os.path.join(site, "index.js")))
+    checked = ["index.wasm"] + ["Data/" + name for name in data_files]
     page = insert_head(page, [
         '<meta name="vermicor-data" content="%s">' % html.escape(" ".join(data_files)),
+        '<meta name="vermicor-integrity" content="%s">' % html.escape(" ".join(
+            "%s %s" % (name, integrity(os.path.join(site, name))) for name in checked)),
         '<meta name="theme-color" content="%s">' % THEME,
         '<link rel="manifest" href="manifest.webmanifest">',
         '<link rel="icon" type="image/png" sizes="32x32" href="icon-32.png">',
@@ -218,15 +254,17 @@ def served_site(linked, site, data, icons):
     for name in files:
         build.update(name.encode() + b"\0" + open(os.path.join(site, name), "rb").read())
     version = build.hexdigest()[:16]
+    csp = policy(page, True)
     page = insert_head(page, [
-        '<meta http-equiv="Content-Security-Policy" content="%s">' % policy(page, True),
+        '<meta http-equiv="Content-Security-Policy" content="%s">' % csp,
         '<meta name="vermicor-version" content="%s">' % version,
     ])
     with open(index, "w") as f:
         f.write(page)
+    write_hosting(site, csp)
 
     kept = [["./", integrity(index)]] + [[name, integrity(os.path.join(site, name))]
-                                         for name in files]
+                                         for name in files if name not in NOT_KEPT]
     worker = open(os.path.join(HERE, "sw.js")).read()
     worker = worker.replace("'@VERSION@'", json.dumps(version)).replace(
         "'@FILES@'", json.dumps(kept, indent=1))

@@ -456,8 +456,10 @@ var vermicorPage = {
     var page = vermicorPage;
     var meta = document.querySelector('meta[name="vermicor-data"]');
     var files = meta ? meta.content.split(' ').filter(Boolean) : [];
+    var mixed = false;
     page.data = Promise.all(files.map(function(file) {
-      return fetch('Data/' + file).then(function(reply) {
+      var integrity = page.integrity('Data/' + file);
+      return fetch('Data/' + file, integrity ? {integrity: integrity} : {}).then(function(reply) {
         if (!reply.ok) throw new Error(reply.status);
         return reply.arrayBuffer();
       }).then(function(buffer) {
@@ -471,8 +473,45 @@ var vermicorPage = {
         var path = '/vermicor/Data/' + (coded ? file.substring(0, coded.index) : file);
         FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
         FS.writeFile(path, bytes);
-      }).catch(function() {});
-    }));
+      }).catch(function() {
+        // A file this build names that does not come, or not with its hash, is of a build
+        // half uploaded: the program is not given it, and waits.
+        if (integrity) mixed = true;
+      });
+    })).then(function() {
+      if (mixed) {
+        vermicorMixed('Data/');
+        return new Promise(function() {});
+      }
+    });
+  },
+
+  // The hash this build gave one of its files (<meta name="vermicor-integrity">), or null
+  // where the page has none (the one-file page, the tests' pages).
+  integrity: function(file) {
+    var meta = document.querySelector('meta[name="vermicor-integrity"]');
+    var words = meta ? meta.content.split(' ') : [];
+    var at = words.indexOf(file);
+    return at >= 0 && at % 2 === 0 ? words[at + 1] : null;
+  },
+
+  // The program's code, taken only with its build's hash: index.wasm of another build than
+  // the page's is never run.
+  instantiateWasm: function(imports, done) {
+    var integrity = vermicorPage.integrity('index.wasm');
+    fetch('index.wasm', {integrity: integrity, credentials: 'same-origin'}).then(function(reply) {
+      if (!reply.ok) throw new Error(reply.status);
+      return reply.headers.get('Content-Type') === 'application/wasm'
+          ? WebAssembly.instantiateStreaming(reply, imports)
+          : reply.arrayBuffer().then(function(bytes) {
+              return WebAssembly.instantiate(bytes, imports);
+            });
+    }).then(function(made) {
+      done(made.instance, made.module);
+    }, function() {
+      vermicorMixed('index.wasm');
+    });
+    return {};
   },
 
   // Waiting: until the images have come (or failed to).
@@ -484,7 +523,8 @@ var vermicorPage = {
   // itself for offline use; a page opened as a file has none. Once the page has all its files
   // it registers the worker, and tells every worker of a build that is installing or waiting
   // (a new build served since this one) that it may take over: before, it might serve this
-  // page a file of its own build.
+  // page a file of its own build. A worker that cannot keep the site says why, in the console
+  // (index.html's vermicorNotKept).
   offerOffline: function() {
     if (!('serviceWorker' in navigator) || location.protocol === 'file:' ||
         !document.querySelector('meta[name="vermicor-version"]')) {
@@ -501,7 +541,9 @@ var vermicorPage = {
       registration.addEventListener('updatefound', function() {
         tell(registration.installing);
       });
-    }).catch(function() {});
+    }).catch(function(error) {
+      vermicorNotKept(error && error.message || error);
+    });
   },
 
   line: function(text) {
@@ -538,3 +580,9 @@ var vermicorPage = {
     document.title = 'Vermicor has ended';
   },
 };
+
+// Where this build's page names its files' hashes, the program's code is fetched and checked
+// by the page (instantiateWasm), not by Emscripten's loader.
+if (typeof document !== 'undefined' && document.querySelector('meta[name="vermicor-integrity"]')) {
+  Module.instantiateWasm = vermicorPage.instantiateWasm;
+}

@@ -9,22 +9,38 @@
 // once the page that runs meanwhile, the old build, says it has all its files (page.js's
 // offerOffline); the visit after that runs the new one. So nothing of one build is ever served
 // to a page of another.
+//
+// Each site (each scope: a path of the origin) has caches of its own, named by its scope: two
+// sites of one origin, at /games/vermicor/ and /games/vermicor-beta/ say, never remove each
+// other's. A worker that cannot install says why in its pages' consoles.
 var VERSION = '@VERSION@';
 var FILES = '@FILES@';  // [path, integrity]; './' is the page
-var CACHE = 'vermicor-' + VERSION;
+var PREFIX = 'vermicor ' + self.registration.scope + ' ';
+var CACHE = PREFIX + VERSION;
 
 self.addEventListener('install', function(event) {
   event.waitUntil(caches.open(CACHE).then(function(cache) {
     return Promise.all(FILES.map(function(file) {
       // Past the browser's HTTP cache, which may still hold the build before.
       var request = new Request(file[0], {integrity: file[1], cache: 'no-cache'});
-      return fetch(request).then(function(reply) {
+      return fetch(request).catch(function(error) {
+        // A file whose bytes are not the ones this build names is refused as a network error.
+        throw new Error(file[0] + ' is not of this build, or cannot be had (' + error.message +
+                        ')');
+      }).then(function(reply) {
         if (!reply.ok) throw new Error(file[0] + ': ' + reply.status);
         return cache.put(file[0], reply);
       });
     }));
   }).catch(function(error) {
-    return caches.delete(CACHE).then(function() { throw error; });
+    return caches.delete(CACHE).then(function() {
+      return self.clients.matchAll({includeUncontrolled: true, type: 'window'});
+    }).then(function(pages) {
+      pages.forEach(function(page) {
+        page.postMessage({vermicorNotKept: String(error && error.message || error)});
+      });
+      throw error;
+    });
   }));
 });
 
@@ -36,7 +52,7 @@ self.addEventListener('message', function(event) {
 self.addEventListener('activate', function(event) {
   event.waitUntil(caches.keys().then(function(names) {
     return Promise.all(names.filter(function(name) {
-      return name.indexOf('vermicor-') === 0 && name !== CACHE;
+      return name.indexOf(PREFIX) === 0 && name !== CACHE;
     }).map(function(name) { return caches.delete(name); }));
   }).then(function() {
     return self.clients.claim();
