@@ -1,6 +1,7 @@
 """The tests' one harness: it alone starts the X servers (Xvfb, Xorg with the dummy driver),
-Weston, Wine's prefixes, the browsers (headless Chromium, Firefox ESR) and the xscreensaver
-daemon; it waits for windows, writes the image fixtures and compares pictures. Import it with tests/ on sys.path.
+Weston, Wine's prefixes, the browsers (headless Chromium, Firefox ESR), the xscreensaver
+daemon and the headless build's program with its script; it waits for windows, writes the
+image fixtures and compares pictures. Import it with tests/ on sys.path.
 
 A build for another CPU runs under the emulator VERMICOR_EMULATOR names (emulator.py).
 
@@ -13,6 +14,7 @@ from .emulator import EMULATOR, emulated, skip_under_emulator
 from .desktop import (Demo, DemoTestCase, DisplayTrap, XorgServer, XServer,
                       skip_without_xorg)
 from .firefox import Firefox
+from .headless import HeadlessRun
 from .fixtures import bmp, tga
 from .pictures import assert_scene, colourfulness, dark_fraction, difference, mean_difference
 from .weston import Weston
@@ -21,6 +23,6 @@ from .xscreensaver import HostWindow, Xscreensaver, cursor_pixels
 
 __all__ = ["Browser", "Server", "CAPTION", "DESKTOP", "FULLSCREEN", "TestCase", "require",
            "wait_for", "EMULATOR", "emulated", "skip_under_emulator", "Demo", "DemoTestCase",
-           "DisplayTrap", "XorgServer", "XServer", "skip_without_xorg", "Firefox", "bmp", "tga",
-           "assert_scene", "colourfulness", "dark_fraction", "difference", "mean_difference",
-           "Weston", "Prefix", "HostWindow", "Xscreensaver", "cursor_pixels"]
+           "DisplayTrap", "XorgServer", "XServer", "skip_without_xorg", "Firefox", "HeadlessRun",
+           "bmp", "tga", "assert_scene", "colourfulness", "dark_fraction", "difference",
+           "mean_difference", "Weston", "Prefix", "HostWindow", "Xscreensaver", "cursor_pixels"]
