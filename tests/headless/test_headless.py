@@ -87,7 +87,8 @@ class Program(harness.TestCase):
                 run = HeadlessRun(BINARY, given.get("events", "Escape"), given.get("answers", ""),
                                   env=env, frames=False, args=given.get("args", ()))
                 self.assertEqual(run.status, 1, run.lines)
-                problems = [x for x in run.lines if x != QUESTION]
+                # The program's own lines: a driver may add notes of its own.
+                problems = [x for x in run.lines if x.startswith("vermicor: ") and x != QUESTION]
                 self.assertEqual(len(problems), 1, run.lines)
                 self.assertTrue(problems[0].startswith(line), problems)
 

@@ -76,6 +76,7 @@ public:
     // it (a context current on the old one goes over to the new), then Resize.
     void resize(int width, int height) {
         if (width == size_.width && height == size_.height) return;
+        const Size before = size_;
         size_ = {width, height};
         if (hasFormat()) {
             const EGLSurface old = surface_;
@@ -83,11 +84,13 @@ public:
             const bool wasCurrent =
                 current != EGL_NO_CONTEXT && eglGetCurrentSurface(EGL_DRAW) == old;
             if (!makeSurface()) {
-                surface_ = old;  // drawn on at the old size rather than nowhere
-            } else {
-                if (wasCurrent) egl_.makeCurrent(surface_, current);
-                egl_.destroySurface(old);
+                // Drawn on at the old size (after the line) rather than nowhere.
+                surface_ = old;
+                size_ = before;
+                return;
             }
+            if (wasCurrent) egl_.makeCurrent(surface_, current);
+            egl_.destroySurface(old);
         }
         checkResize();
     }
