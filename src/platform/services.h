@@ -1,8 +1,8 @@
-// What the layers that serve the Win32 services on an API of their own (SDL, the page) share,
-// written once: one GL pixel format, set once on a window; rendering contexts by handle; one
-// information context, which reads the desktop mode; the display modes the layer lists; a cursor
-// that is only shown or hidden, whose display count is kept here. The Windows layer passes the
-// services through to the real API instead, and shares only the window (window.h).
+// What the layers that serve the Win32 services on an API of their own (SDL, the page, headless)
+// share, written once: one GL pixel format, set once on a window; rendering contexts by handle;
+// one information context, which reads the desktop mode; the display modes the layer lists; a
+// cursor that is only shown or hidden, whose display count is kept here. The Windows layer passes
+// the services through to the real API instead, and shares only the window (window.h).
 #pragma once
 
 #include <cstdint>

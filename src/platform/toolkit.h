@@ -2,8 +2,8 @@
 // event delivery, modal message boxes, the end of the process and the program's folder.
 // Every event handler runs on the program's one thread, and only inside a call the program makes
 // (doEvents, show, maximize, close). Implementations: sdl/ (SDL2, Linux), windows/ (the Win32
-// API), web/ (a web page) and the scripted fake in tests/core/fake_platform.*; window.h holds
-// what the layers share.
+// API), web/ (a web page), headless/ (no window system: EGL pbuffers, a scripted input) and the
+// scripted fake in tests/core/fake_platform.*; window.h holds what the layers share.
 #pragma once
 
 #include <cstdint>
@@ -122,8 +122,8 @@ Toolkit& toolkit();
 void installToolkit(Toolkit* tk);
 
 // Starts the platform this program is built with (SDL2 on Linux, the Win32 API on Windows, the
-// page in a browser) and installs it for the process. False, with one line on stderr, when it
-// cannot.
+// page in a browser, EGL with no window system in the headless build) and installs it for the
+// process. False, with one line on stderr, when it cannot.
 bool startPlatform();
 
 // The separator of the program folder's paths: the program composes its image paths with it.

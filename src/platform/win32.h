@@ -1,9 +1,10 @@
 // The timing, display-mode, pixel-format, GL-context and cursor services the program relies on,
 // under the names and with the record fields it uses. Written for this program from what it needs;
 // this is not the Windows API, only the part of its contract the program depends on.
-// Implementations: sdl/sdl_services.cpp (Linux) and web/web_platform.cpp (the page), on what
-// services.h writes once for both; windows/win32_platform.cpp (a pass-through to the real API);
-// tests/core/fake_platform.* for tests.
+// Implementations: sdl/sdl_services.cpp (Linux), web/web_platform.cpp (the page) and
+// headless/headless_platform.cpp (no window system), on what services.h writes once for them;
+// windows/win32_platform.cpp (a pass-through to the real API); tests/core/fake_platform.* for
+// tests.
 #pragma once
 
 #include <cstdint>

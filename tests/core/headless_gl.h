@@ -1,8 +1,11 @@
-// A real GL without a window system: Mesa's EGL surfaceless platform, a 640 x 480 pbuffer and
-// desktop-GL (compatibility) contexts on it.
+// A real GL without a window system for the tests: Mesa's EGL surfaceless platform
+// (platform/egl/surfaceless.h, which the headless layer draws with too), one 640 x 480 pbuffer
+// and desktop-GL (compatibility) contexts on it.
 #pragma once
 
 #include <EGL/egl.h>
+
+#include "platform/egl/surfaceless.h"
 
 namespace vtest {
 
@@ -11,15 +14,14 @@ public:
     // Aborts the test run with a message when no such GL can be had.
     static HeadlessGl& instance();
     // A new context, not current; EGL_NO_CONTEXT on failure.
-    EGLContext createContext();
-    bool makeCurrent(EGLContext ctx);
-    bool release();
-    bool destroy(EGLContext ctx);
+    EGLContext createContext() { return egl_.createContext(); }
+    bool makeCurrent(EGLContext ctx) { return egl_.makeCurrent(surface_, ctx); }
+    bool release() { return egl_.release(); }
+    bool destroy(EGLContext ctx) { return egl_.destroyContext(ctx); }
 
 private:
     HeadlessGl();
-    EGLDisplay display_ = EGL_NO_DISPLAY;
-    EGLConfig config_ = nullptr;
+    platform::egl::Surfaceless egl_;
     EGLSurface surface_ = EGL_NO_SURFACE;
 };
 

@@ -1,6 +1,8 @@
 """The tests' one harness: it alone starts the X servers (Xvfb, Xorg with the dummy driver),
 Weston, Wine's prefixes, the browsers (headless Chromium, Firefox ESR), the web servers (nginx,
-Apache, Caddy) and the xscreensaver daemon; it waits for windows, writes the image fixtures and compares pictures. Import it with tests/ on sys.path.
+Apache, Caddy), the xscreensaver daemon and the headless build's program with its script; it
+waits for windows, writes the image fixtures and compares pictures. Import it with tests/ on
+sys.path.
 
 A build for another CPU runs under the emulator VERMICOR_EMULATOR names (emulator.py).
 
@@ -13,6 +15,7 @@ from .emulator import EMULATOR, emulated, skip_under_emulator
 from .desktop import (Demo, DemoTestCase, DisplayTrap, XorgServer, XServer,
                       skip_without_xorg)
 from .firefox import Firefox
+from .headless import HeadlessRun
 from .fixtures import bmp, tga
 from .hosts import Apache, Caddy, Nginx
 from .pictures import assert_scene, colourfulness, dark_fraction, difference, mean_difference
@@ -22,7 +25,7 @@ from .xscreensaver import HostWindow, Xscreensaver, cursor_pixels
 
 __all__ = ["Browser", "Server", "CAPTION", "DESKTOP", "FULLSCREEN", "TestCase", "require",
            "wait_for", "EMULATOR", "emulated", "skip_under_emulator", "Demo", "DemoTestCase",
-           "DisplayTrap", "XorgServer", "XServer", "skip_without_xorg", "Firefox", "bmp", "tga",
-           "assert_scene", "colourfulness", "dark_fraction", "difference", "mean_difference",
-           "Weston", "Prefix", "HostWindow", "Xscreensaver", "cursor_pixels", "Apache", "Caddy",
-           "Nginx"]
+           "DisplayTrap", "XorgServer", "XServer", "skip_without_xorg", "Firefox", "HeadlessRun",
+           "bmp", "tga", "assert_scene", "colourfulness", "dark_fraction", "difference",
+           "mean_difference", "Weston", "Prefix", "HostWindow", "Xscreensaver", "cursor_pixels",
+           "Apache", "Caddy", "Nginx"]
