@@ -338,9 +338,11 @@ class Installed(InRootTestCase):
         # No zenity in the root: the start-up question goes to stderr, answered No.
         demo = harness.Demo(None, "/usr/bin/vermicor", env=env, prefix=self.prefix)
         self.addCleanup(demo.stop)
+        # The frame, or the demo's end (a failure, said on stderr).
         self.assertTrue(harness.wait_for(lambda: os.path.exists(frame) and
-                                         os.path.getsize(frame) > 0, 30),
-                        demo.stderr() + weston.weston_log()[-2000:])
+                                         os.path.getsize(frame) > 0 or
+                                         demo.proc.poll() is not None, 30))
+        self.assertTrue(os.path.exists(frame), demo.stderr() + weston.weston_log()[-2000:])
         assert_scene(self, Image.open(frame).convert("RGB"))
         weston.key("Escape")
         self.assertEqual(demo.wait(10), 0, demo.stderr())
