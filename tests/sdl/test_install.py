@@ -19,7 +19,9 @@ keyed by the package's architecture, Depends and Recommends and this machine's a
 made again only when they change. Each run works on an overlay of it, gone when the run ends.
 Needs root (mmdebstrap, chroot, mounts); skipped (77) without it.
 
-Usage: test_install.py BUILD_DIR (with vermicor and tests/sdl/libfirst_frame.so). With
+Usage: test_install.py BUILD_DIR (with vermicor and tests/sdl/libfirst_frame.so; a build without
+the tests, a release's, has no shim: its X11 picture is checked on screen, and Wayland is left
+out). With
 VERMICOR_DEB set to a .deb, that package is the one tested instead of one cpack makes."""
 
 import fcntl
@@ -37,7 +39,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 CACHE = os.environ.get("VERMICOR_INSTALL_CACHE", "/var/cache/vermicor-install")
-RECIPE = 1  # raise when the way the root is made changes: every cached root is made again
+RECIPE = 2  # raise when the way the root is made changes: every cached root is made again
 SHIM = os.path.join("tests", "sdl", "libfirst_frame.so")
 # The most a channel of the installed program's first frame may differ from the build's, of 255:
 # the same program and the same Mesa (the root's packages are this machine's), so in practice 0;
@@ -146,7 +148,7 @@ class Root:
                 ["mmdebstrap", "--quiet", "--variant=extract", f"--architectures={self.arch}",
                  "--setup-hook=for d in bin sbin lib; do mkdir -p \"$1/usr/$d\" && "
                  "ln -s \"usr/$d\" \"$1/$d\"; done",
-                 "--aptopt=APT::Install-Recommends \"true\"", "--skip=cleanup/apt/lists",
+                 "--aptopt=APT::Install-Recommends \"true\"", "--skip=cleanup/apt",
                  "--include=" + ",".join(wanted), "bookworm", root, *self.sources],
                 check=True, capture_output=True)
             pulled = sorted(os.path.basename(d).split("_")[0] for d in
@@ -304,6 +306,15 @@ class Installed(InRootTestCase):
         return Image.open(frame).convert("RGB")
 
     def test_the_installed_program_draws_the_builds_first_frame_on_x11(self):
+        if not os.path.exists(os.path.join(BUILD, SHIM)):
+            # A build without its tests (a release's) has no shim: the window's picture then.
+            demo, wid = self.start_windowed(binary="/usr/bin/vermicor")
+            self.assertTrue(self.server.wait_drawing(wid), demo.stderr())
+            assert_scene(self, self.server.screenshot(wid))
+            self.server.key(wid, "Escape")
+            self.assertEqual(demo.wait(10), 0, demo.stderr())
+            self.assertEqual(demo.stderr(), "")
+            return
         installed = self.installed_first_frame()
         self.prefix = ()
         built = self.first_frame(BUILD)
@@ -325,6 +336,8 @@ class Installed(InRootTestCase):
         self.assertEqual(saver.stderr(), "")
 
     def test_the_installed_program_runs_natively_on_wayland(self):
+        if not os.path.exists(os.path.join(BUILD, SHIM)):
+            self.skipTest("the first-frame shim is built with the tests")
         weston = Weston()
         self.addCleanup(weston.stop)
         inner = "/run/vermicor-test-xdg"
