@@ -11,8 +11,9 @@ and `apt-get purge vermicor` leaves no file of the package.
 
 For a package of another CPU (arm64): apt resolves the package in an arm64 root and it is
 unpacked there with its dependencies (no package's scripts run: this machine runs no arm64
-program by itself, without binfmt_misc), and the installed program draws its scene under
-qemu-user with the root as its file system. Purging needs dpkg running in the root: not done.
+program by itself, without binfmt_misc), and the installed program and its saver hack draw the
+scene under qemu-user with the root as its file system. Installing with dpkg and purging need
+dpkg running in the root, and Wayland is left to the native package: not done.
 
 The root, once made, is kept (VERMICOR_INSTALL_CACHE, by default /var/cache/vermicor-install),
 keyed by the package's architecture, Depends and Recommends and this machine's apt sources:
@@ -429,6 +430,18 @@ class Unpacked(harness.DemoTestCase):
         self.server.key(wid, "Escape", hold=harness.emulator.KEY_HOLD)
         self.assertEqual(demo.wait(30), 0, demo.stderr())
         self.assertEqual(demo.stderr(), "")
+
+
+    def test_the_unpacked_saver_hack_draws_into_a_window_of_the_tests_own(self):
+        hack = os.path.join(ROOT.path, "usr", "libexec", "xscreensaver", "vermicor")
+        window = HostWindow(self.server, 320, 240)
+        self.addCleanup(window.close)
+        saver = self.start(binary=os.path.realpath(hack), args=["--window-id", window.hex])
+        self.assertTrue(self.server.wait_drawing(window.hex, 60), saver.stderr())
+        assert_scene(self, self.server.screenshot(window.hex))
+        window.destroy()
+        self.assertEqual(saver.wait(30), 0)
+        self.assertEqual(saver.stderr(), "")
 
 
 if __name__ == "__main__":
