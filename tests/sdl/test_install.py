@@ -219,14 +219,22 @@ class Root:
         return (script,)
 
     def close(self):
+        """Unmounts the overlay and what is mounted in it, and only then removes this run's
+        folder: /dev and /sys are this machine's own, bound into the root."""
         if self.mounted:
-            subprocess.run(["umount", "--recursive", "--lazy", self.path], check=False)
+            subprocess.run(["umount", "--recursive", self.path], check=False)
             self.mounted = False
-        shutil.rmtree(self.work, ignore_errors=True)
+        with open("/proc/self/mountinfo") as f:
+            left = [line.split()[4] for line in f
+                    if line.split()[4].startswith(self.work + os.sep)]
+        if left:
+            log(f"still mounted, so {self.work} is left in place: {' '.join(left)}")
+        else:
+            shutil.rmtree(self.work, ignore_errors=True)
         self.lock.close()
 
 
-ROOT = DEB = BUILD = None
+ROOT = DEB = BUILD = PACKAGED = None
 IN_ROOT_ENV = ("DISPLAY", "LP_NUM_THREADS", "LD_PRELOAD", "VERMICOR_FIRST_FRAME",
                "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")
 
@@ -234,14 +242,15 @@ IN_ROOT_ENV = ("DISPLAY", "LP_NUM_THREADS", "LD_PRELOAD", "VERMICOR_FIRST_FRAME"
 def prepare():
     """The package, its root and this run's overlay of it; the emulator for a package of
     another CPU, with the root as its file system (before the harness reads it)."""
-    global ROOT, DEB
+    global ROOT, DEB, PACKAGED
     if os.environ.get("VERMICOR_DEB"):
         DEB = os.path.abspath(os.environ["VERMICOR_DEB"])
     else:
-        out = tempfile.mkdtemp(prefix="vermicor-deb-")
-        subprocess.run(["cpack", "-G", "DEB", "-B", out], cwd=BUILD, check=True,
+        PACKAGED = tempfile.mkdtemp(prefix="vermicor-install-deb-")
+        subprocess.run(["cpack", "-G", "DEB", "-B", PACKAGED], cwd=BUILD, check=True,
                        capture_output=True)
-        DEB = next(os.path.join(out, f) for f in os.listdir(out) if f.endswith(".deb"))
+        DEB = next(os.path.join(PACKAGED, f) for f in os.listdir(PACKAGED)
+                   if f.endswith(".deb"))
     host = subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True,
                           text=True).stdout.strip()
     start = time.monotonic()
@@ -450,3 +459,5 @@ if __name__ == "__main__":
         unittest.main(verbosity=2)
     finally:
         ROOT.close()
+        if PACKAGED:
+            shutil.rmtree(PACKAGED)
