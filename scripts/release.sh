@@ -133,6 +133,15 @@ tests VERMICOR_DEB="$top/dist/vermicor_${version}_amd64.deb" \
 tests VERMICOR_DEB="$top/dist/vermicor_${version}_arm64.deb" \
   VERMICOR_EMULATOR="qemu-aarch64-static -L $sysroot" \
   /usr/bin/python3 tests/sdl/test_package.py build/release-arm64 "$sysroot" DebianPackage
+# Each .deb installed with apt into a minimal Debian 12 root (chroot and mounts: as root only).
+if [[ $(id -u) -eq 0 ]]; then
+  tests VERMICOR_DEB="$top/dist/vermicor_${version}_amd64.deb" \
+    /usr/bin/python3 tests/sdl/test_install.py build/release
+  tests VERMICOR_DEB="$top/dist/vermicor_${version}_arm64.deb" \
+    /usr/bin/python3 tests/sdl/test_install.py build/release-arm64
+else
+  echo "Not root: the .debs are not installed into a minimal root (tests/sdl/test_install.py)"
+fi
 tests VERMICOR_WINDOWS_ZIP="$top/dist/vermicor-$version-win64.zip" \
   VERMICOR_WINDOWS_INSTALLER="$top/dist/vermicor-$version-win64.exe" \
   /usr/bin/python3 tests/windows/test_wine.py build/release-windows/vermicor.exe - "$version" - \

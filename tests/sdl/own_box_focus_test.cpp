@@ -55,7 +55,8 @@ TEST(OwnBoxFocus, AFullscreenFormStaysFullscreenAcrossTheProgramsOwnBox) {
 
     // A person answers the box: Return, pressed again while the box is still there.
     std::thread person([] {
-        std::system(
+        // Its status is not the verdict: the box's answer below is.
+        [[maybe_unused]] const int status = std::system(
             "seen=0; for i in $(seq 100); do w=; "
             "for c in $(xdotool search --classname vermicor); do "
             "[ \"$(xdotool getwindowname \"$c\")\" = 'own box' ] && w=$c; done; "

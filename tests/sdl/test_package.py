@@ -7,7 +7,9 @@ lists apt resolves that package's dependencies against). With VERMICOR_DEB set t
 package is the one tested (a release's, say) instead of one cpack makes."""
 
 import gzip
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -17,9 +19,11 @@ from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import harness  # noqa: E402
+import test_docs_links  # noqa: E402
 from harness import DemoTestCase  # noqa: E402
 
 BUILD = SYSROOT = None
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 ELF_MACHINES = {62: "amd64", 183: "arm64"}  # Debian's name of the CPU a program is built for
 
@@ -79,8 +83,10 @@ class DebianPackage(InstalledTestCase):
 
     def test_declares_what_a_fresh_system_needs(self):
         depends = self.field("Depends")
-        for package in ("libsdl2-2.0-0", "libglu1-mesa", "libgl1-mesa-dri", "libxrandr2"):
-            self.assertIn(package, depends)
+        # libgl1 and libegl1: SDL opens them at run time, so no library scan finds them.
+        for package in ("libsdl2-2.0-0", "libglu1-mesa", "libgl1-mesa-dri", "libxrandr2",
+                        "libgl1", "libegl1"):
+            self.assertIn(package, depends.replace(",", " ").split())
         self.assertIn("libopengl0", depends)
         self.assertIn("xfonts-base", self.field("Recommends"))
         self.assertIn("xscreensaver", self.field("Suggests"))
@@ -114,8 +120,10 @@ class DebianPackage(InstalledTestCase):
         doc = os.path.join(self.root, "usr", "share")
         with gzip.open(os.path.join(doc, "doc", "vermicor", "changelog.gz"), "rt") as f:
             self.assertTrue(f.readline().startswith(f"vermicor ({version}) "))
+        with open(os.path.join(SOURCE, "CHANGELOG.md")) as f:
+            newest = re.search(r"^## \S+ \((\d{4}-\d\d-\d\d)\)$", f.read(), re.M).group(1)
         with gzip.open(os.path.join(doc, "man", "man6", "vermicor.6.gz"), "rt") as f:
-            self.assertIn(f'"vermicor {version}"', f.readline())
+            self.assertIn(f'"{newest}" "vermicor {version}"', f.readline())
         with open(os.path.join(doc, "metainfo", "example.vermicor.Vermicor.metainfo.xml")) as f:
             self.assertIn(f'<release version="{version}" date="', f.read())
 
@@ -125,25 +133,51 @@ class DebianPackage(InstalledTestCase):
         for path in ("./usr/bin/vermicor -> ../lib/vermicor/vermicor",
                      "./usr/lib/vermicor/vermicor", "./usr/lib/vermicor/vermicor-display-guard",
                      "./usr/lib/vermicor/vermicor-message-box",
-                     "./usr/lib/vermicor/Data/images/Tube.bmp",
-                     "./usr/lib/vermicor/Data/images/background.bmp",
+                     "./usr/lib/vermicor/Data -> ../../share/vermicor/Data",
+                     "./usr/share/vermicor/Data/images/Tube.bmp",
+                     "./usr/share/vermicor/Data/images/background.bmp",
                      "./usr/share/applications/vermicor.desktop",
                      "./usr/share/metainfo/example.vermicor.Vermicor.metainfo.xml",
                      "./usr/share/man/man6/vermicor.6.gz",
                      "./usr/share/doc/vermicor/copyright", "./usr/share/doc/vermicor/changelog.gz",
+                     "./usr/share/doc/vermicor/README.md",
+                     "./usr/share/doc/vermicor/README-linux.md",
                      # The screen saver, where xscreensaver runs hacks and reads their settings.
                      "./usr/libexec/xscreensaver/vermicor -> ../../lib/vermicor/vermicor",
                      "./usr/share/xscreensaver/config/vermicor.xml",
                      *(f"./usr/share/icons/hicolor/{n}x{n}/apps/vermicor.png" for n in ICON_SIZES)):
             self.assertIn(path, listing)
 
+    def test_its_programs_are_compiled_fortified(self):
+        # lintian sees fortification only in a __*_chk call, which a program whose every call
+        # is checked at compile time lacks (the package overrides that tag): the compile
+        # commands say it. A sanitizer build checks those calls its own way.
+        cache = os.path.join(BUILD, "CMakeCache.txt")
+        commands = os.path.join(BUILD, "compile_commands.json")
+        if not os.path.exists(commands) or "VERMICOR_SANITIZE:BOOL=ON" in open(cache).read():
+            self.skipTest("no compile commands of a build without sanitizers")
+        with open(commands) as f:
+            for entry in json.load(f):
+                if "/src/" in entry["file"]:
+                    for flag in ("-D_FORTIFY_SOURCE=2", "-fstack-protector-strong"):
+                        self.assertIn(flag, entry["command"], entry["file"])
+
+    def test_every_link_of_its_documents_resolves_where_they_are_installed(self):
+        doc = os.path.join(self.root, "usr", "share", "doc", "vermicor")
+        documents = sorted(name for name in os.listdir(doc) if name.endswith(".md"))
+        self.assertIn("README-linux.md", documents)
+        self.assertEqual(test_docs_links.problems(doc, documents), [])
+
     def test_its_program_unpacked_runs_the_demo_with_its_images(self):
         self.assert_runs_with_its_images(os.path.join(self.root, "usr", "bin", "vermicor"))
 
     def test_lintian_reports_no_errors_and_the_desktop_entry_and_metainfo_are_valid(self):
-        lint = subprocess.run(["lintian", "--fail-on", "error", self.deb], capture_output=True,
-                              text=True)
+        # Every tag shown, down to the informational ones: none of them about hardening
+        # (the package's overrides say why the one left is not a fault).
+        lint = subprocess.run(["lintian", "--fail-on", "error", "--display-info", "--pedantic",
+                               self.deb], capture_output=True, text=True)
         self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
+        self.assertNotIn("hardening-", lint.stdout)
         share = os.path.join(self.root, "usr", "share")
         entry = os.path.join(share, "applications", "vermicor.desktop")
         valid = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
