@@ -36,11 +36,13 @@ PREFIX = None
 GUIDE = os.path.join(HERE, "..", "..", "docs", "README-windows.md")
 
 # (arguments, status, stdout as a regular expression, stderr) of command lines the program
-# answers without a window; VERSION stands for the build's version.
+# answers without a window; VERSION stands for the build's version. The help names nothing of
+# X11's savers (xscreensaver, its $XSCREENSAVER_WINDOW).
 ANSWERS = (
-    (["--help"], 0, r"Usage: vermicor \[--help \| --version\]\n(.*\n)*Options:\n"
-     r"  --help +\S.*\n  --version +\S.*\n\nScreen-saver options.*\n  --root +\S.*\n.*\n"
-     r"  --window-id ID +\S.*\n\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z", ""),
+    (["--help"], 0, r"(?![\s\S]*(?i:xscreensaver))Usage: vermicor \[--help \| --version\]\n"
+     r"(.*\n)*Options:\n  --help +\S.*\n  --version +\S.*\n\nScreen-saver options.*\n"
+     r"  --root +\S.*\n  --window-id ID +\S.*\n\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z",
+     ""),
     (["--version"], 0, r"vermicor VERSION \(commit [0-9a-f]{40}(-dirty)?\)\n\Z", ""),
     (["--x"], 2, r"\Z", "vermicor: --x: unknown option; try --help\n"),
     (["Tube.bmp"], 2, r"\Z", "vermicor: Tube.bmp: unexpected argument; try --help\n"),
