@@ -120,7 +120,7 @@ describe() {
     echo "| vermicor_${version}_arm64.deb | Raspberry Pi 4 and 5 (64-bit Raspberry Pi OS) and Debian 12 on arm64: \`sudo apt install ./vermicor_${version}_arm64.deb\` |"
     echo "| vermicor-$version-win64.zip | 64-bit Windows: unzip anywhere and run vermicor.exe |"
     echo "| vermicor-$version-win64.exe | 64-bit Windows: the installer (Start-menu entry, uninstaller) |"
-    echo "| vermicor-$version-web.zip | the browser: one index.html to open as a file or to put on any web host |"
+    echo "| vermicor-$version-web.zip | the browser: one folder with one index.html, to open as a file or to put on any web host |"
     echo "| vermicor-$version-source.tar.gz | the sources of the commit |"
     echo "| SHA256SUMS | the SHA-256 of each file above |"
     echo
