@@ -118,7 +118,7 @@ class Reproducible(unittest.TestCase):
                            stdout=subprocess.DEVNULL)
         os.umask(other_umask)
         try:
-            second = packages(build, os.path.join(work, "second"), env)
+            second = packages(build, os.path.join(copy, "out", "packages"), env)
         finally:
             os.umask(umask)
 
