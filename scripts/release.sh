@@ -45,8 +45,7 @@ run() {
   if ! "$@" >"$log" 2>&1; then
     {
       echo "vermicor: release: $what failed, in $PWD:"
-      printf '  %q' "$@"
-      echo
+      echo "  \$$(printf ' %q' "$@")"
       tail -n 30 "$log"
     } >&2
     fail "$what failed (the whole output: $log)"
@@ -144,8 +143,7 @@ tests() {
   if ! (cd "$clone" && env "$@") >"$log" 2>&1; then
     {
       echo "vermicor: release: a package test failed, in $clone:"
-      printf '  %q' env "$@"
-      echo
+      echo "  \$$(printf ' %q' env "$@")"
       tail -n 30 "$log"
     } >&2
     fail "a package test failed on the files in dist/ (the whole output: $log); no SHA256SUMS"
