@@ -51,7 +51,8 @@ def packages(build, out, env=None):
     """The packages cpack makes from `build`, in `out`: {name: path}. CPack's tar and makensis
     convert file names through the locale's character type, which in the C locale fails on
     non-ASCII letters: a UTF-8 one, as scripts/release.sh gives them."""
-    env = dict(os.environ if env is None else env, LC_CTYPE="C.UTF-8")
+    env = {k: v for k, v in (os.environ if env is None else env).items() if k != "LC_ALL"}
+    env["LC_CTYPE"] = "C.UTF-8"
     subprocess.run(["cpack", "-G", GENERATORS, "-B", out], cwd=build, env=env, check=True,
                    stdout=subprocess.DEVNULL)
     return {f: os.path.join(out, f) for f in os.listdir(out)
