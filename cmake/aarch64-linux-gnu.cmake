@@ -33,6 +33,12 @@ set(ENV{PKG_CONFIG_LIBDIR}
     ${CMAKE_SYSROOT}/usr/lib/aarch64-linux-gnu/pkgconfig:${CMAKE_SYSROOT}/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_SYSROOT_DIR} ${CMAKE_SYSROOT})
 
+# No run path in the build's programs: every library they need is the sysroot's own, which
+# qemu-user finds (below). CMake would add one when a space in the sysroot's path hides the
+# compiler's library folders from it (it splits the compiler's link line at spaces), and
+# installing blanks the run path but leaves its length, the folder's, in the program.
+set(CMAKE_SKIP_BUILD_RPATH ON)
+
 # qemu-user's -L: the programs' loader and every absolute path they open (libraries, Mesa's
 # drivers and its EGL vendor file) are looked up in the sysroot first.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L ${CMAKE_SYSROOT})

@@ -36,6 +36,22 @@ fail() {
   exit 1
 }
 
+# run LOG WHAT COMMAND...: runs COMMAND with its output in LOG; if it fails, says WHAT failed,
+# the command, the log's last lines and where the log is, and ends the release.
+run() {
+  local log=$1 what=$2
+  shift 2
+  mkdir -p "$(dirname "$log")"
+  if ! "$@" >"$log" 2>&1; then
+    {
+      echo "vermicor: release: $what failed, in $PWD:"
+      echo "  \$$(printf ' %q' "$@")"
+      tail -n 30 "$log"
+    } >&2
+    fail "$what failed (the whole output: $log)"
+  fi
+}
+
 # A release is a commit: changes that are not committed would be in no clone of it.
 git rev-parse --verify -q HEAD >/dev/null || fail "not a git clone, or no commit checked out"
 [[ -z "$(git status --porcelain --untracked-files=no)" ]] ||
@@ -47,23 +63,26 @@ work=$top/build/release-work
 presets=(release release-windows release-web release-arm64)
 
 # build CLONE OUT JOBS: clones the commit into CLONE, builds every preset there with JOBS jobs,
-# and leaves the release's files in OUT.
+# and leaves the release's files in OUT; each step's output is in OUT-logs/.
 build() {
   local clone=$1 out=$2 jobs=$3
-  rm -rf "$clone" "$out"
+  local logs=$out-logs
+  rm -rf "$clone" "$out" "$logs"
   mkdir -p "$(dirname "$clone")" "$out"
   git clone --quiet --no-checkout "$top" "$clone"
   git -C "$clone" checkout --quiet --detach "$commit"
   local preset
   for preset in "${presets[@]}"; do
     echo "Building $preset in $clone"
-    (cd "$clone" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs" >/dev/null) ||
-      fail "the $preset build failed"
+    (cd "$clone" && run "$logs/$preset-configure.log" "the $preset configuration" cmake --preset "$preset" &&
+      run "$logs/$preset-build.log" "the $preset build" cmake --build --preset "$preset" -j "$jobs") || exit 1
     # The Linux builds' package is the .deb; the others' generators are their CPACK_GENERATOR.
+    # CPack's tar and makensis convert file names through the locale's character type, which
+    # in the C locale fails on a folder's non-ASCII letters: a UTF-8 one, whatever LANG is.
     local generators=()
     [[ "$preset" == release || "$preset" == release-arm64 ]] && generators=(-G DEB)
-    (cd "$clone/build/$preset" && cpack "${generators[@]}" -B "$clone/build/packages-$preset" >/dev/null) ||
-      fail "cpack failed in build/$preset"
+    (cd "$clone/build/$preset" && LC_CTYPE=C.UTF-8 run "$logs/$preset-cpack.log" "cpack in build/$preset" \
+      cpack "${generators[@]}" -B "$clone/build/packages-$preset") || exit 1
     find "$clone/build/packages-$preset" -maxdepth 1 -type f -exec cp {} "$out" \;
   done
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$clone/build/release/CMakeCache.txt")
@@ -100,7 +119,7 @@ describe() {
     echo "| vermicor_${version}_arm64.deb | Raspberry Pi 4 and 5 (64-bit Raspberry Pi OS) and Debian 12 on arm64: \`sudo apt install ./vermicor_${version}_arm64.deb\` |"
     echo "| vermicor-$version-win64.zip | 64-bit Windows: unzip anywhere and run vermicor.exe |"
     echo "| vermicor-$version-win64.exe | 64-bit Windows: the installer (Start-menu entry, uninstaller) |"
-    echo "| vermicor-$version-web.zip | the browser: one index.html to open as a file or to put on any web host |"
+    echo "| vermicor-$version-web.zip | the browser: one folder with one index.html, to open as a file or to put on any web host |"
     echo "| vermicor-$version-source.tar.gz | the sources of the commit |"
     echo "| SHA256SUMS | the SHA-256 of each file above |"
     echo
@@ -122,7 +141,11 @@ tests() {
   local log=$work/tests-$((++test_run)).log
   echo "Testing dist/: $*"
   if ! (cd "$clone" && env "$@") >"$log" 2>&1; then
-    tail -n 30 "$log" >&2
+    {
+      echo "vermicor: release: a package test failed, in $clone:"
+      echo "  \$$(printf ' %q' env "$@")"
+      tail -n 30 "$log"
+    } >&2
     fail "a package test failed on the files in dist/ (the whole output: $log); no SHA256SUMS"
   fi
 }
@@ -131,7 +154,7 @@ sysroot=$clone/build/release-arm64/sysroot
 tests VERMICOR_DEB="$top/dist/vermicor_${version}_amd64.deb" \
   /usr/bin/python3 tests/sdl/test_package.py build/release DebianPackage
 tests VERMICOR_DEB="$top/dist/vermicor_${version}_arm64.deb" \
-  VERMICOR_EMULATOR="qemu-aarch64-static -L $sysroot" \
+  VERMICOR_EMULATOR="qemu-aarch64-static -L '${sysroot//\'/\'\\\'\'}'" \
   /usr/bin/python3 tests/sdl/test_package.py build/release-arm64 "$sysroot" DebianPackage
 # Each .deb installed with apt into a minimal Debian 12 root (chroot and mounts: as root only).
 if [[ $(id -u) -eq 0 ]]; then
@@ -152,7 +175,8 @@ tests VERMICOR_WEB_ZIP="$top/dist/vermicor-$version-web.zip" \
 describe dist
 
 if $check; then
-  again=$work/check/in/another/folder/vermicor
+  # A folder with a space and non-ASCII letters: the path makes no difference either.
+  again="$work/check/Mes projets/démo vermicor"
   other=$(( jobs > 1 ? jobs / 2 : 1 ))
   echo "Building again, in $again, umask 002, TZ=XST-13:45, LANG=C.UTF-8, $other jobs"
   (umask 002; export TZ=XST-13:45 LANG=C.UTF-8; unset LC_ALL; build "$again" "$work/dist-again" "$other"

@@ -2,6 +2,8 @@
 of the tree, and every #anchor a heading of the Markdown file it names, with the anchor a
 Markdown renderer makes of that heading (lower case, punctuation dropped, spaces as hyphens, a
 repeated heading numbered -1, -2, ...). Links to other sites are not followed.
+The package tests check an unpacked package the same way (package_problems): each link of its
+Markdown and HTML files reaches a file of the package, or is a full web address.
 Usage: test_docs_links.py SOURCE_DIR"""
 
 import glob
@@ -71,8 +73,13 @@ def anchors(path):
     return found
 
 
-def problems(root, documents):
-    """One line for each link of the documents (paths relative to root) that does not resolve."""
+WEB = re.compile(r"^https?://[^/\s]+", re.I)
+HTML_LINK = re.compile(r"""\b(?:href|src)\s*=\s*(?:"([^"]*)"|'([^']*)')""", re.I)
+
+
+def problems(root, documents, web_only=False):
+    """One line for each link of the documents (paths relative to root) that does not resolve;
+    with web_only, a link with a scheme must be a full web address (http or https)."""
     root = os.path.realpath(root)
     found = []
     for document in documents:
@@ -82,6 +89,8 @@ def problems(root, documents):
             for link in sorted(links, key=lambda m: m.start()):
                 target = link.group(1)
                 if SCHEME.match(target):
+                    if web_only and not WEB.match(target):
+                        found.append(f"{document}: {target}: not a full web address")
                     continue
                 path, _, fragment = target.partition("#")
                 where = os.path.realpath(os.path.join(os.path.dirname(source), path)) if path \
@@ -95,6 +104,29 @@ def problems(root, documents):
                     found.append(f"{said}: an anchor in a file that is not Markdown")
                 elif fragment and fragment not in anchors(where):
                     found.append(f"{said}: no heading gives #{fragment}")
+    return found
+
+
+def package_problems(folder):
+    """One line for each link of an unpacked package's Markdown and HTML files that neither
+    reaches a file of the package nor is a full web address (a page's data: URLs are its own
+    contents)."""
+    folder = os.path.realpath(folder)
+    names = sorted(os.path.relpath(os.path.join(top, name), folder)
+                   for top, _, files in os.walk(folder) for name in files)
+    found = problems(folder, [n for n in names if n.endswith(".md")], web_only=True)
+    for page in (n for n in names if n.endswith((".html", ".htm"))):
+        with open(os.path.join(folder, page), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for link in HTML_LINK.finditer(text):
+            target = link.group(1) if link.group(1) is not None else link.group(2)
+            if WEB.match(target) or target.lower().startswith("data:") or target.startswith("#"):
+                continue
+            path = target.split("#")[0].split("?")[0]
+            where = os.path.realpath(os.path.join(folder, os.path.dirname(page), path))
+            if SCHEME.match(target) or not path or os.path.commonpath([folder, where]) != folder \
+                    or not os.path.isfile(where):
+                found.append(f"{page}: {target}: not in the package")
     return found
 
 
@@ -138,6 +170,27 @@ class Checker(unittest.TestCase):
                 "README.md:8: picture.png#x: an anchor in a file that is not Markdown",
                 "README.md:9: docs/missing.md: no such file",
                 "README.md:11: docs/guide.md#nowhere: no heading gives #nowhere",
+            ])
+
+
+    def test_a_package_keeps_its_links_inside_or_on_the_web(self):
+        with tempfile.TemporaryDirectory() as root:
+            os.mkdir(os.path.join(root, "site"))
+            with open(os.path.join(root, "README.md"), "w") as f:
+                f.write("# Top\n[ok](LICENSE) [ok](https://example.org/) [ok](#top)\n"
+                        "[no](../README.md#command-line) [no](file:///etc/x) [no](TESTING.md)\n")
+            with open(os.path.join(root, "LICENSE"), "w") as f:
+                f.write("")
+            with open(os.path.join(root, "site", "index.html"), "w") as f:
+                f.write('<link href="../LICENSE"><img src=\'data:image/png;base64,AA\'>'
+                        '<a href="https://example.org/a">a</a><script src="gone.js"></script>'
+                        '<a href="/etc/passwd">x</a>')
+            self.assertEqual(package_problems(root), [
+                "README.md:3: ../README.md#command-line: outside the tree",
+                "README.md: file:///etc/x: not a full web address",
+                "README.md:3: TESTING.md: no such file",
+                "site/index.html: gone.js: not in the package",
+                "site/index.html: /etc/passwd: not in the package",
             ])
 
 

@@ -15,6 +15,8 @@ namespace app {
 
 namespace {
 
+// The usage, around the screen-saver heading and --root's lines, which are the layer's: what
+// --root draws over and what ends it differ by platform.
 constexpr const char* kUsage =
     "Usage: vermicor [--help | --version]\n"
     "       vermicor --root | --window-id ID\n"
@@ -25,10 +27,8 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
-    "\n"
-    "Screen-saver options (no question asked, the keys left to the saver's host):\n"
-    "  --root          draw over the whole screen: into xscreensaver's window\n"
-    "                  ($XSCREENSAVER_WINDOW, else the root window), on Windows every monitor\n"
+    "\n";
+constexpr const char* kUsageAfterRoot =
     "  --window-id ID  draw in the window ID (decimal, or hexadecimal after 0x)\n"
     "\n"
     "Keys:\n"
@@ -61,7 +61,7 @@ std::optional<int> answerCommandLine(int argc, const char* const* argv) {
         if (options && arg == "--") {
             options = false;
         } else if (options && arg == "--help") {
-            return print(kUsage);
+            return print(std::string(kUsage) + platform::kSaverHelp + kUsageAfterRoot);
         } else if (options && arg == "--version") {
             return print(std::string("vermicor ") + VERMICOR_VERSION +
                          " (commit " VERMICOR_COMMIT ")\n");

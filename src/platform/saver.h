@@ -37,6 +37,11 @@ struct SaverRequest {
 // the layer (windows/saver_win32.cpp, posix/saver_host.cpp).
 std::optional<int> readHostSaverArguments(std::vector<std::string>& args);
 
+// What --help says of saver mode here: the heading of the screen-saver options and the lines
+// of --root (what it draws over, what ends it), each ending in a newline. Defined by the layer,
+// beside readHostSaverArguments.
+extern const char* const kSaverHelp;
+
 // The saver mode asked for, if any; set once, by the command line, before the platform starts.
 const std::optional<SaverRequest>& saverRequest();
 void requestSaver(const SaverRequest& request);

@@ -1,5 +1,5 @@
 """The packages of a build are the same bytes when the same sources are built again elsewhere: in
-a copy of the tree at another depth, with the other umask (022 / 002), another time zone and
+a copy of the tree at another depth, in folders whose names hold spaces and non-ASCII letters, with the other umask (022 / 002), another time zone and
 locale, another number of jobs, minutes later, and without the tests. The first build is the one
 under test; the second builds only what the packages hold.
 
@@ -48,7 +48,11 @@ def copy_tree(source, copy):
 
 
 def packages(build, out, env=None):
-    """The packages cpack makes from `build`, in `out`: {name: path}."""
+    """The packages cpack makes from `build`, in `out`: {name: path}. CPack's tar and makensis
+    convert file names through the locale's character type, which in the C locale fails on
+    non-ASCII letters: a UTF-8 one, as scripts/release.sh gives them."""
+    env = {k: v for k, v in (os.environ if env is None else env).items() if k != "LC_ALL"}
+    env["LC_CTYPE"] = "C.UTF-8"
     subprocess.run(["cpack", "-G", GENERATORS, "-B", out], cwd=build, env=env, check=True,
                    stdout=subprocess.DEVNULL)
     return {f: os.path.join(out, f) for f in os.listdir(out)
@@ -85,7 +89,7 @@ class Reproducible(unittest.TestCase):
         first = packages(BUILD, os.path.join(work, "first"))
         self.assertTrue(first, "cpack made nothing")
 
-        copy = os.path.join(work, "a", "copy-of-the-tree")
+        copy = os.path.join(work, "Mes projets", "démo vermicor")
         copy_tree(SOURCE, copy)
         build = os.path.join(copy, "out", "again")
         umask = os.umask(0o022)
@@ -115,7 +119,7 @@ class Reproducible(unittest.TestCase):
                            stdout=subprocess.DEVNULL)
         os.umask(other_umask)
         try:
-            second = packages(build, os.path.join(work, "second"), env)
+            second = packages(build, os.path.join(copy, "out", "packages"), env)
         finally:
             os.umask(umask)
 

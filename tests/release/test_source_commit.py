@@ -2,7 +2,7 @@
 "-dirty" when a tracked file differs from the commit (an untracked one does not count), from
 the file `git archive` fills in within a source archive, and SOURCE_DATE_EPOCH first when set.
 scripts/release.sh refuses a tree with uncommitted changes, and what it does not take, before
-it builds anything.
+it builds anything; a step of it that fails shows its command, its output's end and its log.
 
 Usage: test_source_commit.py SOURCE_DIR (a clone: its HEAD is the commit the cases expect)"""
 
@@ -86,6 +86,32 @@ class SourceCommit(unittest.TestCase):
                                         timeout=30)
                 self.assertEqual((result.returncode, result.stderr), (status, line))
         self.assertFalse(os.path.exists(os.path.join(clone, "build")), "nothing built")
+
+    def test_a_failing_step_of_a_release_shows_its_command_its_end_and_its_log(self):
+        # In a folder with a space and non-ASCII letters, as a user's may be.
+        clone = os.path.join(self.work.name, "Mes projets", "démo vermicor")
+        git("clone", "--quiet", "--shared", SOURCE, clone)
+        git("-C", clone, "checkout", "--quiet", "--detach", self.head)
+        with open(os.path.join(clone, "CMakeLists.txt"), "a") as f:
+            f.write('message(FATAL_ERROR "a step that fails")\n')
+        git("-C", clone, "-c", "user.name=test", "-c", "user.email=test@example.org",
+            "commit", "--quiet", "-am", "a release that cannot be built")
+        result = subprocess.run([os.path.join(clone, "scripts", "release.sh")],
+                                capture_output=True, text=True, timeout=120)
+        log = os.path.join(clone, "build", "release-work", "dist-logs",
+                           "release-configure.log")
+        self.assertEqual(result.returncode, 1)
+        lines = result.stderr.splitlines()
+        self.assertEqual(lines[:2], [
+            "vermicor: release: the release configuration failed, in "
+            f"{os.path.join(clone, 'build', 'release-work', 'vermicor')}:",
+            "  $ cmake --preset release"])
+        self.assertIn("  a step that fails", lines)
+        self.assertEqual(lines[-1], "vermicor: release: the release configuration failed "
+                         f"(the whole output: {log})")
+        with open(log) as f:
+            self.assertIn("a step that fails", f.read())
+        self.assertFalse(os.path.exists(os.path.join(clone, "dist")))
 
     def test_a_tree_with_neither_is_unknown_and_dated_1980(self):
         tree = os.path.join(self.work.name, "bare")

@@ -18,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 import harness  # noqa: E402
 from harness import Browser, Server, assert_scene  # noqa: E402
+from test_docs_links import package_problems  # noqa: E402
 
 CAPTION = harness.CAPTION
 BUILD = VERSION = None
@@ -578,9 +579,9 @@ class BadTube(PageTestCase):
 
 
 class SiteZip(PageTestCase):
-    """cpack's zip is one page that holds the program and its images: unpacked, it runs from
-    any static web host, and opened as a file (double-clicked), where a browser fetches nothing
-    beside it."""
+    """cpack's zip is one folder holding one page that holds the program and its images (its
+    links all inside it): unpacked, it runs from any static web host, and opened as a file
+    (double-clicked), where a browser fetches nothing beside it."""
 
     @classmethod
     def setUpClass(cls):
@@ -594,7 +595,7 @@ class SiteZip(PageTestCase):
             cls.archive = os.path.join(cls.folder, archive)
         with zipfile.ZipFile(cls.archive) as z:
             z.extractall(os.path.join(cls.folder, "host"))
-        cls.server = Server(os.path.join(cls.folder, "host"))
+        cls.server = Server(os.path.join(cls.folder, "host", f"vermicor-{VERSION}-web"))
         cls.browser = Browser()
 
     @classmethod
@@ -605,8 +606,9 @@ class SiteZip(PageTestCase):
     def test_the_zip_holds_one_page_that_runs_served_and_as_a_file(self):
         self.assertEqual(os.path.basename(self.archive), f"vermicor-{VERSION}-web.zip")
         with zipfile.ZipFile(self.archive) as z:
-            self.assertEqual(z.namelist(), ["index.html"])
-        page = os.path.join(self.folder, "host", "index.html")
+            self.assertEqual(z.namelist(), [f"vermicor-{VERSION}-web/index.html"])
+        self.assertEqual(package_problems(os.path.join(self.folder, "host")), [])
+        page = os.path.join(self.folder, "host", f"vermicor-{VERSION}-web", "index.html")
         with open(page, encoding="utf-8") as f:
             self.assertIn(f'<meta name="generator" content="Vermicor {VERSION}">', f.read())
         for where, url in (("served", self.server.url), ("file", "file://" + page)):

@@ -28,6 +28,7 @@ from PIL import Image
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 import harness  # noqa: E402
+from test_docs_links import package_problems  # noqa: E402
 from harness import (CAPTION, DESKTOP, FULLSCREEN, DemoTestCase, Prefix, XorgServer,  # noqa: E402
                      wait_for)
 
@@ -36,11 +37,13 @@ PREFIX = None
 GUIDE = os.path.join(HERE, "..", "..", "docs", "README-windows.md")
 
 # (arguments, status, stdout as a regular expression, stderr) of command lines the program
-# answers without a window; VERSION stands for the build's version.
+# answers without a window; VERSION stands for the build's version. The help names nothing of
+# X11's savers (xscreensaver, its $XSCREENSAVER_WINDOW).
 ANSWERS = (
-    (["--help"], 0, r"Usage: vermicor \[--help \| --version\]\n(.*\n)*Options:\n"
-     r"  --help +\S.*\n  --version +\S.*\n\nScreen-saver options.*\n  --root +\S.*\n.*\n"
-     r"  --window-id ID +\S.*\n\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z", ""),
+    (["--help"], 0, r"(?![\s\S]*(?i:xscreensaver))Usage: vermicor \[--help \| --version\]\n"
+     r"(.*\n)*Options:\n  --help +\S.*\n  --version +\S.*\n\nScreen-saver options.*\n"
+     r"  --root +\S.*\n  --window-id ID +\S.*\n\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z",
+     ""),
     (["--version"], 0, r"vermicor VERSION \(commit [0-9a-f]{40}(-dirty)?\)\n\Z", ""),
     (["--x"], 2, r"\Z", "vermicor: --x: unknown option; try --help\n"),
     (["Tube.bmp"], 2, r"\Z", "vermicor: Tube.bmp: unexpected argument; try --help\n"),
@@ -73,9 +76,14 @@ class WineTestCase(DemoTestCase):
 
     def assert_ships_the_windows_guide(self, folder):
         """The README beside the program is the Windows guide, not the project's README, which
-        opens with Debian's commands."""
+        opens with Debian's commands; it speaks of Windows only, and its links stay in the
+        package or are full web addresses."""
         with open(os.path.join(folder, "README.md"), "rb") as shipped, open(GUIDE, "rb") as guide:
-            self.assertEqual(shipped.read(), guide.read(), "the Windows guide as README.md")
+            text = shipped.read()
+            self.assertEqual(text, guide.read(), "the Windows guide as README.md")
+        self.assertEqual(re.findall(r"(?i)\b(?:linux|wine|debian|x11|xrandr|xscreensaver)\b",
+                                    text.decode()), [])
+        self.assertEqual(package_problems(folder), [])
 
 
 def unpacked(folder_name):
@@ -469,7 +477,8 @@ class Package(WineTestCase):
 class Installer(WineTestCase):
     """The NSIS installer, run as a user runs it silently, in a prefix of its own: it installs
     under "Program Files" (a folder with a space in its name) with a Start-menu entry, the
-    installed program runs with its images, and the uninstaller takes away all it made."""
+    installed program runs with its images, and the uninstaller takes away all it made: files,
+Start-menu entries and registry keys."""
 
     UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vermicor"
 
@@ -497,6 +506,17 @@ class Installer(WineTestCase):
                     found.append(os.path.relpath(os.path.join(root, name), drive))
         return found
 
+    def our_keys(self):
+        """The registry keys of the prefix whose names hold the program's or its makers' name
+        (the registry as Wine saves it, once the wineserver has ended)."""
+        found = []
+        for hive in ("system.reg", "user.reg", "userdef.reg"):
+            with open(os.path.join(self.wine_prefix.path, hive), encoding="utf-8",
+                      errors="replace") as f:
+                found += [line.split("]")[0][1:].replace("\\\\", "\\") for line in f
+                          if line.startswith("[") and "vermicor" in line.lower()]
+        return found
+
     def test_installs_runs_and_uninstalls_cleanly(self):
         out = tempfile.mkdtemp(prefix="vermicor-nsis-")
         self.addCleanup(shutil.rmtree, out)
@@ -519,6 +539,7 @@ class Installer(WineTestCase):
         self.assertTrue(any(p.lower().endswith("vermicor.lnk") and "start menu" in p.lower()
                             for p in self.made()), self.made())
         self.assertEqual(self.wine("reg", "query", self.UNINSTALL_KEY).returncode, 0)
+        self.assertIn(r"Software\Wow6432Node\The Vermicor developers\Vermicor", self.our_keys())
 
         demo, wid = self.start_windowed(binary=os.path.join(folder, "vermicor.exe"))
         self.assertTrue(self.server.wait_drawing(wid, 30))
@@ -530,6 +551,7 @@ class Installer(WineTestCase):
         self.wine(os.path.join(folder, "Uninstall.exe"), "/S")
         self.assertTrue(wait_for(lambda: not self.made(), 30), self.made())
         self.assertNotEqual(self.wine("reg", "query", self.UNINSTALL_KEY).returncode, 0)
+        self.assertEqual(self.our_keys(), [], "no key of ours, not even an empty one")
 
 
 class DisplayModes(WineTestCase):

@@ -8,4 +8,9 @@ std::optional<int> readHostSaverArguments(std::vector<std::string>&) {
     return std::nullopt;
 }
 
+const char* const kSaverHelp =
+    "Screen-saver options (no question asked, the keys left to the saver's host):\n"
+    "  --root          draw over the whole screen: into xscreensaver's window\n"
+    "                  ($XSCREENSAVER_WINDOW, else the root window)\n";
+
 }  // namespace platform

@@ -63,6 +63,10 @@ std::optional<int> readHostSaverArguments(std::vector<std::string>& args) {
     }
 }
 
+const char* const kSaverHelp =
+    "Screen-saver options (no question asked; as the .scr does with /s and /p HWND):\n"
+    "  --root          draw over every monitor, until a key, a click or a mouse move\n";
+
 }  // namespace platform
 
 namespace platform::windows {
