@@ -5,7 +5,11 @@ the hack is gone within a second with status 0 and the daemon's log holds no X e
 settings preview): the picture follows the window's size, a SIGTERM at any moment or the
 window's destruction ends it with status 0 and nothing on stderr, a failure is one line and
 status 1 (never a box), and its first frame is the demo's own first frame in a window of that
-size. With two monitors (Xorg's dummy driver, root
+size at --seed 0, and each start begins at another moment (one a seed keeps). The settings its
+xscreensaver dialog offers (the config XML's sliders and boxes) give the command lines the dialog
+writes and the daemon runs: each is taken, and Wireframe and Show frame rate show in the
+picture; the real dialog's preview runs them. A saver only draws: no session-bus client, no
+dbus-launch. With two monitors (Xorg's dummy driver, root
 only: the `Monitors` tests) the daemon starts one hack for each, and each draws its monitor.
 Usage: test_saver.py PATH_TO_VERMICOR [TEST ...]"""
 
@@ -13,9 +17,11 @@ import os
 import re
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 from PIL import Image
 
@@ -25,6 +31,36 @@ from harness import (Demo, DemoTestCase, HostWindow, XorgServer, XServer,  # noq
                      skip_under_emulator, skip_without_xorg, wait_for)
 
 BINARY = None
+CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "platform",
+                      "sdl", "packaging", "vermicor.xml")
+
+
+def dialog_settings():
+    """What xscreensaver's settings dialog makes of the config XML: the hack's base command
+    line, and for each of its widgets the arguments it writes for a setting other than the
+    default (a slider at either end, a box ticked); `--fps`'s and `--wireframe`'s boxes by
+    their labels."""
+    root = ElementTree.parse(CONFIG).getroot()
+    base = root.find("command").get("arg").split()
+    changes = {}
+    for number in root.iter("number"):
+        for end in ("low", "high"):
+            changes[f"{number.get('_label')} {end}"] = number.get("arg").replace(
+                "%", number.get(end)).split()
+    for box in root.iter("boolean"):
+        changes[box.get("_label")] = box.get("arg-set").split()
+    return base, changes
+
+
+def fps_box(image):
+    """The bottom-left corner where --fps writes the frame rate: (pixels neither black nor
+    white, white pixels)."""
+    width, height = image.size
+    dot = height // 240 if height >= 480 else 1  # the size of one of the font's dots
+    corner = image.crop((3 * dot, height - 12 * dot, 58 * dot, height - 3 * dot)).getdata()
+    white = sum(1 for p in corner if p == (255, 255, 255))
+    other = sum(1 for p in corner if p not in ((0, 0, 0), (255, 255, 255)))
+    return other, white
 
 
 def alive(pid):
@@ -142,14 +178,138 @@ class Preview(SaverTestCase):
         path = os.path.join(folder, "first.ppm")
         window = HostWindow(self.server, *demo.size)
         self.addCleanup(window.close)
-        saver = self.start(args=["--window-id", window.hex],
+        self.assertEqual(difference(demo, self.saver_first_frame(demo.size, ["--seed", "0"])), 0)
+
+    def saver_first_frame(self, size, args):
+        build = os.path.dirname(BINARY)
+        folder = tempfile.mkdtemp(prefix="vermicor-saver-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = os.path.join(folder, "first.ppm")
+        window = HostWindow(self.server, *size)
+        self.addCleanup(window.close)
+        saver = self.start(args=["--window-id", window.hex, *args],
                            env={"LD_PRELOAD": os.path.join(build, "tests", "sdl",
                                                            "libfirst_frame.so"),
                                 "VERMICOR_FIRST_FRAME": path})
         self.assertTrue(wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 15))
         saver.proc.send_signal(signal.SIGTERM)
         self.assertEqual(saver.wait(5), 0)
-        self.assertEqual(difference(demo, Image.open(path).convert("RGB")), 0)
+        window.destroy()
+        return Image.open(path).convert("RGB")
+
+    def test_each_start_begins_at_another_moment_and_a_seed_keeps_one(self):
+        size = (160, 120)
+        unseeded = [self.saver_first_frame(size, []) for _ in range(2)]
+        self.assertGreater(difference(*unseeded), 0.05, "two starts, one picture")
+        seeded = [self.saver_first_frame(size, ["--seed", "5"]) for _ in range(2)]
+        self.assertEqual(difference(*seeded), 0)
+        self.assertGreater(difference(seeded[0], self.saver_first_frame(size, ["--seed", "0"])),
+                           0.05, "seed 5 begins where the demo does")
+
+
+class Settings(SaverTestCase):
+    def preview(self, args, size=(320, 240), env=None):
+        """The program as the settings dialog's preview runs it: the dialog's command line with
+        --window-id after it."""
+        window = HostWindow(self.server, *size)
+        self.addCleanup(window.close)
+        return window, self.start(args=[*args, "--window-id", window.hex], env=env)
+
+    def test_every_command_line_the_dialog_writes_is_taken(self):
+        base, changes = dialog_settings()
+        self.assertEqual(sorted(changes), ["Frame rate high", "Frame rate low", "Show frame rate",
+                                           "Speed high", "Speed low", "Wireframe"])
+        lines = [base + args for args in changes.values()] + [base + sum(changes.values(), [])]
+        for args in lines:
+            with self.subTest(args=args):
+                window, demo = self.preview(args, (160, 120))
+                self.assertTrue(self.server.wait_drawing(window.hex), demo.stderr())
+                demo.proc.send_signal(signal.SIGTERM)
+                self.assertEqual(demo.wait(2), 0)
+                self.assertEqual(demo.stderr(), "")
+                window.destroy()
+
+    def test_wireframe_and_show_frame_rate_show_in_the_picture(self):
+        base, changes = dialog_settings()
+
+        def picture(args):
+            # One at a time: an X window under another has no picture of its own to read.
+            window, demo = self.preview(base + ["--seed", "3"] + args)
+            self.assertTrue(self.server.wait_drawing(window.hex))
+            if "--fps" in args:
+                # The rate appears once its first second is measured: white on black only.
+                shown = lambda: fps_box(self.server.screenshot(window.hex))
+                self.assertTrue(wait_for(lambda: shown()[0] == 0 and shown()[1] > 20, 10, 0.2),
+                                shown())
+            image = self.server.screenshot(window.hex)
+            demo.proc.send_signal(signal.SIGTERM)
+            self.assertEqual(demo.wait(2), 0)
+            window.destroy()
+            return image
+
+        plain = picture([])
+        self.assertGreater(fps_box(plain)[0], 0, "the plain picture has a rate in its corner")
+        assert_scene(self, plain)
+        # Lines on black instead of the textured walls.
+        self.assertLess(dark_fraction(plain), 0.2)
+        ticked = picture(changes["Wireframe"] + changes["Show frame rate"])
+        self.assertGreater(dark_fraction(ticked), 0.6)
+
+    def test_the_daemon_runs_the_line_the_dialog_saves(self):
+        base, changes = dialog_settings()
+        args = base + changes["Frame rate low"] + changes["Speed high"] + changes["Show frame rate"]
+        saver = Xscreensaver(self.server, [BINARY, *args])
+        self.addCleanup(saver.stop)
+        pids = saver.activate()
+        shown = lambda: fps_box(self.server.screenshot())
+        self.assertTrue(wait_for(lambda: shown()[0] == 0 and shown()[1] > 20, 10, 0.2), shown())
+        with open(f"/proc/{pids[0]}/cmdline") as f:
+            self.assertEqual(f.read().split("\0")[1:-1], args)
+        self.assert_ended_quietly(saver, pids)
+
+
+class OnlyDrawing(SaverTestCase):
+    def test_it_is_no_client_of_the_session_bus_and_never_launches_one(self):
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(bus.wait, 10)
+        self.addCleanup(bus.terminate)
+        address = bus.stdout.readline().strip()
+        # A dbus-launch of the test's own, first on PATH: libdbus runs it to start a bus where
+        # none is named.
+        folder = tempfile.mkdtemp(prefix="vermicor-bin-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        launched = os.path.join(folder, "launched")
+        with open(os.path.join(folder, "dbus-launch"), "w") as f:
+            f.write(f"#!/bin/sh\necho \"$@\" >> {launched}\nexit 1\n")
+        os.chmod(os.path.join(folder, "dbus-launch"), 0o755)
+        path = folder + os.pathsep + os.environ.get("PATH", "")
+
+        def clients():
+            names = subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                 "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"],
+                env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address), capture_output=True,
+                text=True, check=True).stdout
+            return re.findall(r'string ":[0-9.]+"', names)
+
+        # Where no bus is named, as in a session without one.
+        named = os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        if named is not None:
+            self.addCleanup(os.environ.__setitem__, "DBUS_SESSION_BUS_ADDRESS", named)
+        for env in ({"DBUS_SESSION_BUS_ADDRESS": address, "PATH": path}, {"PATH": path}):
+            with self.subTest(bus="named" if len(env) == 2 else "none"):
+                window = HostWindow(self.server, 160, 120)
+                self.addCleanup(window.close)
+                demo = self.start(args=["--window-id", window.hex], env=env)
+                self.assertTrue(self.server.wait_drawing(window.hex))
+                self.assertEqual(len(clients()), 1, "a client beside dbus-send's own")
+                self.assertFalse(os.path.exists(launched), "dbus-launch was run")
+                with open(f"/proc/{demo.proc.pid}/task/{demo.proc.pid}/children") as f:
+                    self.assertEqual(f.read().split(), [])
+                demo.proc.send_signal(signal.SIGTERM)
+                self.assertEqual(demo.wait(2), 0)
+                window.destroy()
 
 
 class Monitors(SaverTestCase):
@@ -177,7 +337,8 @@ class Monitors(SaverTestCase):
 if __name__ == "__main__":
     skip_under_emulator("the screen-saver runs are the native build's (same code on another CPU; "
                         "the daemon starts the hack itself, and a second is the promise)")
-    require("Xvfb", "xscreensaver", "xscreensaver-command", "xdotool", "import")
+    require("Xvfb", "xscreensaver", "xscreensaver-command", "xdotool", "import", "dbus-daemon",
+            "dbus-send")
     if sys.argv[2:] == ["Monitors"]:
         skip_without_xorg()
     BINARY = SaverTestCase.binary = os.path.abspath(sys.argv[1])
