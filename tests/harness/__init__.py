@@ -14,7 +14,8 @@ from .desktop import (Demo, DemoTestCase, DisplayTrap, XorgServer, XServer,
                       skip_without_xorg)
 from .firefox import Firefox
 from .fixtures import bmp, tga
-from .pictures import assert_scene, colourfulness, dark_fraction, difference, mean_difference
+from .pictures import (assert_scene, colourfulness, dark_fraction, difference, fps_box,
+                       mean_difference)
 from .weston import Weston
 from .wine_run import Prefix
 from .xscreensaver import HostWindow, Xscreensaver, cursor_pixels
@@ -22,5 +23,5 @@ from .xscreensaver import HostWindow, Xscreensaver, cursor_pixels
 __all__ = ["Browser", "Server", "CAPTION", "DESKTOP", "FULLSCREEN", "TestCase", "require",
            "wait_for", "EMULATOR", "emulated", "skip_under_emulator", "Demo", "DemoTestCase",
            "DisplayTrap", "XorgServer", "XServer", "skip_without_xorg", "Firefox", "bmp", "tga",
-           "assert_scene", "colourfulness", "dark_fraction", "difference", "mean_difference",
+           "assert_scene", "colourfulness", "dark_fraction", "difference", "fps_box", "mean_difference",
            "Weston", "Prefix", "HostWindow", "Xscreensaver", "cursor_pixels"]

@@ -27,7 +27,8 @@ from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import (Demo, DemoTestCase, HostWindow, XorgServer, XServer,  # noqa: E402
-                     Xscreensaver, assert_scene, cursor_pixels, dark_fraction, difference, require,
+                     Xscreensaver, assert_scene, cursor_pixels, dark_fraction, difference, fps_box,
+                     require,
                      skip_under_emulator, skip_without_xorg, wait_for)
 
 BINARY = None
@@ -50,36 +51,6 @@ def dialog_settings():
     for box in root.iter("boolean"):
         changes[box.get("_label")] = box.get("arg-set").split()
     return base, changes
-
-
-def fps_box(image):
-    """The bottom-left corner where --fps writes the frame rate: (pixels neither black nor
-    white, white pixels)."""
-    width, height = image.size
-    dot = height // 240 if height >= 480 else 1  # the size of one of the font's dots
-    corner = image.crop((3 * dot, height - 12 * dot, 58 * dot, height - 3 * dot)).getdata()
-    white = sum(1 for p in corner if p == (255, 255, 255))
-    other = sum(1 for p in corner if p not in ((0, 0, 0), (255, 255, 255)))
-    return other, white
-
-
-def alive(pid):
-    """Whether the process runs (a zombie that its parent has not reaped yet has ended)."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
-        return False
-
-
-def catches_term(pid):
-    """Whether the process has its SIGTERM handler in place (SigCgt in /proc)."""
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            caught = next(l for l in f if l.startswith("SigCgt:")).split()[1]
-        return bool(int(caught, 16) & (1 << (signal.SIGTERM - 1)))
-    except (FileNotFoundError, StopIteration):
-        return False
 
 
 class SaverTestCase(DemoTestCase):

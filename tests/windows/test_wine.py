@@ -308,13 +308,47 @@ class Saver(WineTestCase):
         for args in ([], ["/c"], ["-C:0"]):
             with self.subTest(args=args):
                 demo = self.start(binary=self.scr(), args=args)
-                self.answer("Vermicor", "Return")
+                self.answer("Vermicor Settings", "Escape")
                 self.assertEqual(demo.wait(10), 0)
         for args, status, err in ((["/a", "0"], 0, ""),
                                   (["/p", "99999"], 1, "vermicor: --window-id: no window 99999\n")):
             with self.subTest(args=args):
                 demo = self.start(binary=self.scr(), args=args)
                 self.assertEqual((demo.wait(30), demo.stderr()), (status, err))
+
+
+    def settings(self):
+        """The user's saved settings, as `reg query` lists them: {name: number}."""
+        out = subprocess.run(["wine", "reg", "query", r"HKCU\Software\Vermicor\Screen Saver"],
+                             env=dict(PREFIX.env, DISPLAY=self.server.display),
+                             capture_output=True, text=True, timeout=60).stdout
+        return {name: int(value, 16) for name, value in
+                re.findall(r"^\s*(\w+)\s+REG_DWORD\s+0x([0-9a-fA-F]+)", out, re.M)}
+
+    def test_c_keeps_the_settings_for_the_user_and_s_draws_with_them(self):
+        self.addCleanup(subprocess.run, ["wine", "reg", "delete", r"HKCU\Software\Vermicor",
+                                         "/f"], env=PREFIX.env, capture_output=True, timeout=60)
+        # The keyboard as a user goes through the box: the frame-rate slider to Low, the
+        # speed's to Fast, Show frame rate ticked, Enter for OK.
+        demo = self.start(binary=self.scr(), args=["/c"])
+        box = self.server.wait_window("Vermicor Settings", self.patience)
+        self.server.key(box, "Home", "Tab", "End", "Tab", "space", "Return")
+        self.assertEqual(demo.wait(10), 0)
+        saved = {"Delay": 100000, "SpeedPercent": 1000, "ShowFrameRate": 1, "Wireframe": 0}
+        self.assertEqual(self.settings(), saved)
+        # Cancelled, a change is not kept.
+        demo = self.start(binary=self.scr(), args=["/c"])
+        box = self.server.wait_window("Vermicor Settings", self.patience)
+        self.server.key(box, "End", "Tab", "Tab", "space", "Escape")
+        self.assertEqual(demo.wait(10), 0)
+        self.assertEqual(self.settings(), saved)
+        # /s runs with them: the frame rate in its corner.
+        demo = self.start(binary=self.scr(), args=["/s"])
+        wid = self.server.wait_window(CAPTION, self.patience)
+        shown = lambda: harness.fps_box(self.server.screenshot(wid))
+        self.assertTrue(wait_for(lambda: shown()[0] == 0 and shown()[1] > 20, 30, 0.5), shown())
+        self.server.key(wid, "space")
+        self.assertEqual(demo.wait(10), 0)
 
 
 class Resources(harness.TestCase):
