@@ -53,6 +53,25 @@ def dialog_settings():
     return base, changes
 
 
+def alive(pid):
+    """Whether the process runs (a zombie that its parent has not reaped yet has ended)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def catches_term(pid):
+    """Whether the process has its SIGTERM handler in place (SigCgt in /proc)."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            caught = next(l for l in f if l.startswith("SigCgt:")).split()[1]
+        return bool(int(caught, 16) & (1 << (signal.SIGTERM - 1)))
+    except (FileNotFoundError, StopIteration):
+        return False
+
+
 class SaverTestCase(DemoTestCase):
     def daemon(self):
         saver = Xscreensaver(self.server, [BINARY, "--root"])
@@ -144,11 +163,6 @@ class Preview(SaverTestCase):
     def test_its_first_frame_is_the_demos_first_frame_in_a_window_of_that_size(self):
         build = os.path.dirname(BINARY)
         demo = self.first_frame(build)
-        folder = tempfile.mkdtemp(prefix="vermicor-saver-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        path = os.path.join(folder, "first.ppm")
-        window = HostWindow(self.server, *demo.size)
-        self.addCleanup(window.close)
         self.assertEqual(difference(demo, self.saver_first_frame(demo.size, ["--seed", "0"])), 0)
 
     def saver_first_frame(self, size, args):
@@ -236,6 +250,28 @@ class Settings(SaverTestCase):
         self.assertTrue(wait_for(lambda: shown()[0] == 0 and shown()[1] > 20, 10, 0.2), shown())
         with open(f"/proc/{pids[0]}/cmdline") as f:
             self.assertEqual(f.read().split("\0")[1:-1], args)
+        self.assert_ended_quietly(saver, pids)
+
+
+class Installed(SaverTestCase):
+    def test_a_user_install_runs_from_the_guides_line_with_its_bin_on_path(self):
+        # As docs/README-linux.md tells: cmake --install --prefix ~/.local, ~/.local/bin on
+        # PATH, and the guide's programs: line as it stands.
+        prefix = tempfile.mkdtemp(prefix="vermicor-local-")
+        self.addCleanup(shutil.rmtree, prefix, True)
+        os.chmod(prefix, 0o755)  # the daemon's user reads it
+        subprocess.run(["cmake", "--install", os.path.dirname(BINARY), "--prefix", prefix],
+                       check=True, capture_output=True)
+        with open(os.path.join(os.path.dirname(CONFIG), "..", "..", "..", "..", "docs",
+                               "README-linux.md")) as f:
+            line = re.search(r'^    GL: "Vermicor" (.*) \\n\\$', f.read(), re.M).group(1)
+        saver = Xscreensaver(self.server, line.split(),
+                             path=os.path.join(prefix, "bin") + os.pathsep + "/usr/bin:/bin")
+        self.addCleanup(saver.stop)
+        pids = saver.activate()
+        self.assertTrue(self.server.wait_drawing(None, 20), saver.log())
+        self.assertEqual(os.path.realpath(f"/proc/{pids[0]}/exe"),
+                         os.path.realpath(os.path.join(prefix, "bin", "vermicor")))
         self.assert_ended_quietly(saver, pids)
 
 
