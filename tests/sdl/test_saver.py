@@ -253,6 +253,50 @@ class Settings(SaverTestCase):
         self.assert_ended_quietly(saver, pids)
 
 
+class RealDialog(SaverTestCase):
+    def test_the_dialogs_preview_runs_the_saved_line_with_its_window(self):
+        # xscreensaver-settings reads configs only from /usr/share/xscreensaver/config: this
+        # one's is put there in a mount namespace of the dialog's own (root only).
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("the dialog's config folder is bound over as root only")
+        base, changes = dialog_settings()
+        args = base + changes["Speed low"] + changes["Show frame rate"]
+        config = tempfile.mkdtemp(prefix="vermicor-config-")
+        self.addCleanup(shutil.rmtree, config, True)
+        os.chmod(config, 0o755)
+        shutil.copy(CONFIG, config)
+        saver = Xscreensaver(self.server, [BINARY, *args])  # the daemon, and the saved line
+        self.addCleanup(saver.stop)
+        dialog = subprocess.Popen(
+            ["unshare", "--mount", "sh", "-c",
+             'mount --bind "$0" /usr/share/xscreensaver/config && exec "$@"', config,
+             *saver.as_user, "xscreensaver-settings"],
+            env=saver.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        self.addCleanup(dialog.wait, 10)
+        self.addCleanup(dialog.terminate)
+
+        def preview():
+            for pid in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    with open(f"/proc/{pid}/cmdline") as f:
+                        line = f.read().split("\0")[:-1]
+                    with open(f"/proc/{pid}/stat") as f:
+                        parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                except (FileNotFoundError, ProcessLookupError):
+                    continue
+                if parent == dialog.pid and line[:1] == [BINARY]:
+                    return line
+            return None
+
+        self.assertTrue(wait_for(preview, 30, 0.2), "the dialog runs no preview")
+        line = preview()
+        self.assertEqual(line[1:-2], args)
+        self.assertEqual(line[-2], "--window-id")
+        shown = lambda: fps_box(self.server.screenshot(line[-1]))
+        self.assertTrue(wait_for(lambda: shown()[0] == 0 and shown()[1] > 20, 15, 0.2), shown())
+
+
 class Installed(SaverTestCase):
     def test_a_user_install_runs_from_the_guides_line_with_its_bin_on_path(self):
         # As docs/README-linux.md tells: cmake --install --prefix ~/.local, ~/.local/bin on
