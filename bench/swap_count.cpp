@@ -1,8 +1,9 @@
 // LD_PRELOAD shim for the screen savers' benchmark: counts the frames a program presents, in
 // the 8-byte file VERMICOR_SWAP_COUNT names (mapped, so that a program ended by a signal leaves
-// its count). It stands in front of both ways a frame is presented: SDL_GL_SwapWindow (the
+// its count). It stands in front of the ways a frame is presented: SDL_GL_SwapWindow (the
 // program's; SDL then swaps through a GLX pointer of its own, not counted twice) and
-// glXSwapBuffers (xscreensaver's GL hacks call it directly).
+// eglSwapBuffers (Debian's xscreensaver GL hacks draw with EGL: their glXSwapBuffers is their
+// own, calling it), or glXSwapBuffers for a hack built on GLX.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -51,4 +52,10 @@ extern "C" void glXSwapBuffers(_XDisplay* display, unsigned long drawable) {
     static const auto real = next<void (*)(_XDisplay*, unsigned long)>("glXSwapBuffers");
     count();
     real(display, drawable);
+}
+
+extern "C" unsigned eglSwapBuffers(void* display, void* surface) {
+    static const auto real = next<unsigned (*)(void*, void*)>("eglSwapBuffers");
+    count();
+    return real(display, surface);
 }
