@@ -6,8 +6,8 @@ back from its resources. Boxes are answered as Windows accepts: Y or N, Return f
 names.
 The screen saver, vermicor.scr, as Windows starts one: /s over the whole screen, the cursor
 hidden, ended by a mouse move (not a twitch), a key, a click or another window activated; /p in
-a host window of the test's own (saver_host.exe), ended with it; /c and no argument, the box
-saying it has no settings.
+a host window of the test's own (saver_host.exe), ended with it; /c and no argument, its
+settings box, whose settings (set with the keyboard) are kept for the user and drawn with by /s.
 Usage: test_wine.py PATH_TO_VERMICOR_EXE PATH_TO_CONSOLE_PARENT_EXE VERSION PATH_TO_SAVER_HOST_EXE
 (- for a program the chosen tests do not use).
 With VERMICOR_WINDOWS_ZIP and VERMICOR_WINDOWS_INSTALLER set to a zip and an installer (a
