@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -86,6 +87,21 @@ std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t low,
     return value;
 }
 
+// A decimal number as written ("2", "0.5", "1e1"): digits, a point, an exponent, nothing else.
+// (strtod, since not every standard library has from_chars for doubles; the program never sets
+// a locale, so the point is always ".".)
+std::optional<double> decimalNumber(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string copy(text);
+    char* last = nullptr;
+    errno = 0;
+    const double value = std::strtod(copy.c_str(), &last);
+    if (errno != 0 || last != copy.c_str() + copy.size()) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 std::optional<int> answerCommandLine(int argc, const char* const* argv) {
@@ -141,15 +157,12 @@ std::optional<int> answerCommandLine(int argc, const char* const* argv) {
             if (settingNamed.empty()) settingNamed = arg.substr(0, arg.find('='));
         } else if (name == "speed") {
             if (!takeValue()) return refuse(arg, "needs a factor");
-            double speed = 0;
-            const char* end = value.data() + value.size();
-            const auto [last, error] = std::from_chars(value.data(), end, speed);
-            if (value.empty() || error != std::errc{} || last != end ||
-                !(speed >= platform::kMinSpeed && speed <= platform::kMaxSpeed)) {
+            const auto speed = decimalNumber(value);
+            if (!speed || !(*speed >= platform::kMinSpeed && *speed <= platform::kMaxSpeed)) {
                 return refuse(arg.substr(0, arg.find('=')),
                               quoted(value, "is not a factor from 0.01 to 100"));
             }
-            settings.speed = speed;
+            settings.speed = *speed;
             if (settingNamed.empty()) settingNamed = arg.substr(0, arg.find('='));
         } else if (name == "seed") {
             if (!takeValue()) return refuse(arg, "needs a number");
