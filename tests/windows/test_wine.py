@@ -40,7 +40,9 @@ GUIDE = os.path.join(HERE, "..", "..", "docs", "README-windows.md")
 ANSWERS = (
     (["--help"], 0, r"Usage: vermicor \[--help \| --version\]\n(.*\n)*Options:\n"
      r"  --help +\S.*\n  --version +\S.*\n\nScreen-saver options.*\n  --root +\S.*\n.*\n"
-     r"  --window-id ID +\S.*\n\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z", ""),
+     r"  --window-id ID +\S.*\n  --delay USEC +\S.*\n  --speed FACTOR +\S.*\n"
+     r"  --fps +\S.*\n  --wireframe +\S.*\n  --seed N +\S.*\n.*\n.*one dash.*\n.*\n"
+     r"\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z", ""),
     (["--version"], 0, r"vermicor VERSION \(commit [0-9a-f]{40}(-dirty)?\)\n\Z", ""),
     (["--x"], 2, r"\Z", "vermicor: --x: unknown option; try --help\n"),
     (["Tube.bmp"], 2, r"\Z", "vermicor: Tube.bmp: unexpected argument; try --help\n"),
