@@ -257,8 +257,9 @@ class RealDialog(SaverTestCase):
     def test_the_dialogs_preview_runs_the_saved_line_with_its_window(self):
         # xscreensaver-settings reads configs only from /usr/share/xscreensaver/config: this
         # one's is put there in a mount namespace of the dialog's own (root only).
-        if os.geteuid() != 0 or not shutil.which("unshare"):
-            self.skipTest("the dialog's config folder is bound over as root only")
+        if os.geteuid() != 0 or subprocess.run(
+                ["unshare", "--mount", "true"], capture_output=True).returncode != 0:
+            self.skipTest("the dialog's config folder is bound over in a mount namespace: root")
         base, changes = dialog_settings()
         args = base + changes["Speed low"] + changes["Show frame rate"]
         config = tempfile.mkdtemp(prefix="vermicor-config-")
