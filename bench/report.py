@@ -59,7 +59,7 @@ def main(build, windows_build=None, web_build=None):
         rows.append(table.decode_row(label, measure.speed_ratio(decoders, f"BM_DecodePair/{index}"),
                                      goal))
 
-    rows.append(table.saver_row(*run.saver_minutes(build)))
+    rows.extend(table.saver_rows(run.saver_minutes(build)))
 
     bare_peak, demo_status, demo_smaps, bare_smaps, heaptrack = run.memory(build)
     rows.append(table.peak_row(measure.peak_kib(demo_status), bare_peak))

@@ -211,7 +211,13 @@ def adapter_times(web_build):
 
 # ---- the screen saver's CPU
 
-SAVER_SECONDS = 60  # a minute of each side, after its first frames
+SAVER_SECONDS = 60  # a minute of each, after its first frames
+SAVER_SIZES = ((1280, 800), (1920, 1080))
+# The hacks of Debian's xscreensaver-data-extra measured beside the saver, at their defaults,
+# and the saver as it was before its --delay (paced to 60 frames a second only).
+HACKS = "/usr/libexec/xscreensaver"
+SAVERS = (("vermicor", None, []), ("vermicor --delay 0", None, ["--delay", "0"]),
+          ("gears", "gears", []), ("cubestack", "cubestack", []))
 
 
 def cpu_seconds(pid):
@@ -221,31 +227,37 @@ def cpu_seconds(pid):
 
 
 def saver_minutes(build):
-    """The CPU seconds one minute costs at 1024x768 on llvmpipe, on the benchmark CPUs with
-    llvmpipe on its threads: the screen saver (--root on a 1024x768 Xvfb, its frames paced),
-    then the demo in its own window made 1024x768 (its frames unpaced, as ever)."""
-    spent = []
-    for saver in (True, False):
-        server = pinned_server(width=1024, height=768)
-        try:
-            demo = tests_harness.Demo(server, os.path.join(build, "vermicor"), env=bench_env(),
-                                prefix=pinned([]), args=["--root"] if saver else [])
-            if saver:
-                wid = None
-            else:
-                server.key(server.wait_window("Start FullScreen?"), "Escape")
-                wid = server.wait_window(tests_harness.CAPTION)
-                server.run("xdotool", "windowsize", "--sync", wid, "1024", "768")
-            server.wait_drawing(wid)
-            start = cpu_seconds(demo.proc.pid)
-            time.sleep(SAVER_SECONDS)
-            spent.append(cpu_seconds(demo.proc.pid) - start)
-            demo.proc.terminate()
-            demo.wait(10)
-            demo.stop()
-        finally:
-            server.stop()
-    return tuple(spent)
+    """{(saver, width, height): (CPU seconds of a minute, frames a second)}: each of SAVERS
+    with --root on an Xvfb of that size, one after the other, llvmpipe on its two threads, the
+    saver on the benchmark CPUs and the server on its own; frames counted by the swap_count
+    shim."""
+    shim = os.path.join(build, "bench", "libswap_count.so")
+    figures = {}
+    for width, height in SAVER_SIZES:
+        for name, hack, args in SAVERS:
+            program = os.path.join(HACKS, hack) if hack else os.path.join(build, "vermicor")
+            server = pinned_server(width=width, height=height)
+            counter = tempfile.NamedTemporaryFile(prefix="vermicor-swaps-")
+            counter.write(bytes(8))
+            counter.flush()
+            try:
+                demo = tests_harness.Demo(
+                    server, program, prefix=pinned([]), args=["--root", *args],
+                    env=bench_env({"LD_PRELOAD": shim, "VERMICOR_SWAP_COUNT": counter.name}))
+                server.wait_drawing(None)
+                frames = lambda: int.from_bytes(open(counter.name, "rb").read(8), "little")
+                start, first = cpu_seconds(demo.proc.pid), frames()
+                time.sleep(SAVER_SECONDS)
+                spent, drawn = cpu_seconds(demo.proc.pid) - start, frames() - first
+                figures[(name, width, height)] = (spent * 60 / SAVER_SECONDS,
+                                                  drawn / SAVER_SECONDS)
+                demo.proc.terminate()
+                demo.wait(10)
+                demo.stop()
+            finally:
+                server.stop()
+                counter.close()
+    return figures
 
 
 # ---- memory

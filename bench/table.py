@@ -46,12 +46,23 @@ def peak_row(demo_kib, bare_kib):
             "<= 1.1 or explained below")
 
 
-def saver_row(saver, demo):
-    """CPU seconds of a minute: the screen saver's and the demo's window's."""
-    return ("screen saver, a minute at 1024x768 (Xvfb, llvmpipe): CPU time",
-            f"{saver:.1f} s ({saver / 60 * 100:.0f} % of a CPU)",
-            f"the demo's unpaced window {demo:.1f} s ({demo / 60 * 100:.0f} %)",
-            f"{saver / demo:.2f}", "-", "-")
+def saver_rows(figures):
+    """One row for each size: the saver's CPU seconds of a minute and frame rate at its
+    defaults, against the saver paced as before its --delay; the hacks beside it in the
+    reference cell."""
+    rows = []
+    for width, height in sorted({(w, h) for _, w, h in figures}):
+        cpu, rate = figures[("vermicor", width, height)]
+        before, before_rate = figures[("vermicor --delay 0", width, height)]
+        others = "; ".join(f"{name} {c:.1f} s, {r:.1f} /s" for (name, w, h), (c, r)
+                           in figures.items() if (w, h) == (width, height)
+                           and not name.startswith("vermicor"))
+        rows.append((f"screen saver at its defaults, a minute at {width}x{height} (Xvfb, "
+                     "llvmpipe on 2 threads): CPU time, frame rate",
+                     f"{cpu:.1f} s, {rate:.1f} /s",
+                     f"--delay 0 (as before) {before:.1f} s, {before_rate:.1f} /s; {others}",
+                     f"{cpu / before:.2f}", "-", "<= 0.5"))
+    return rows
 
 
 def rate_row(figure, r, reference_name, goal):

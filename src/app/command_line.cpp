@@ -3,6 +3,10 @@
 #include "app/command_line.h"
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -19,7 +23,8 @@ namespace {
 // --root draws over and what ends it differ by platform.
 constexpr const char* kUsage =
     "Usage: vermicor [--help | --version]\n"
-    "       vermicor --root | --window-id ID\n"
+    "       vermicor (--root | --window-id ID) [--delay USEC] [--speed FACTOR] [--fps]\n"
+    "                [--wireframe] [--seed N]\n"
     "A real-time OpenGL demo: a travelling-wave tube inside a turning cube.\n"
     "Without options it asks whether to run fullscreen (the display switches to 640x480)\n"
     "and opens its window.\n"
@@ -30,6 +35,14 @@ constexpr const char* kUsage =
     "\n";
 constexpr const char* kUsageAfterRoot =
     "  --window-id ID  draw in the window ID (decimal, or hexadecimal after 0x)\n"
+    "  --delay USEC    rest after each frame, in microseconds (default 30000; 0 to 10000000)\n"
+    "  --speed FACTOR  the animation's speed against real time (default 1; 0.01 to 100)\n"
+    "  --fps           show the frame rate in a corner of the picture\n"
+    "  --wireframe     draw lines instead of surfaces\n"
+    "  --seed N        begin at the moment of the animation that N chooses, the same each\n"
+    "                  run (0: its start, as the demo); without it another at each start\n"
+    "Each option is taken with one dash as well (-root, -delay 20000), as screen-saver\n"
+    "hosts write them.\n"
     "\n"
     "Keys:\n"
     "  F1         toggle fullscreen and windowed mode\n"
@@ -49,6 +62,46 @@ int refuse(std::string_view argument, std::string_view why) {
     return 2;
 }
 
+// An option's name as written, with one dash or two (the screen-saver hosts' own hacks take
+// both); "" for anything that is not an option.
+std::string_view optionName(std::string_view arg) {
+    if (arg.size() < 2 || arg[0] != '-' || arg == "--") return {};
+    arg.remove_prefix(arg[1] == '-' ? 2 : 1);
+    return arg.substr(0, arg.find('='));
+}
+
+std::string quoted(std::string_view text, std::string_view why) {
+    std::string line = "\"";
+    line.append(text).append("\" ").append(why);
+    return line;
+}
+
+// A whole number within [low, high], as written: decimal digits only.
+std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t low,
+                                        std::int64_t high) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [last, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || text[0] == '-' || error != std::errc{} || last != end) return std::nullopt;
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
+// A decimal number as written ("2", "0.5", "1e1"): digits, a point, an exponent, nothing else.
+// (strtod, since not every standard library has from_chars for doubles; the program never sets
+// a locale, so the point is always ".".)
+std::optional<double> decimalNumber(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string copy(text);
+    char* last = nullptr;
+    errno = 0;
+    const double value = std::strtod(copy.c_str(), &last);
+    if (errno != 0 || last != copy.c_str() + copy.size()) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 std::optional<int> answerCommandLine(int argc, const char* const* argv) {
@@ -56,41 +109,88 @@ std::optional<int> answerCommandLine(int argc, const char* const* argv) {
     // options, and no operand is taken.
     bool options = true;
     std::optional<platform::SaverRequest> saver;
+    platform::SaverRequest settings;
+    std::string_view settingNamed;  // the first saver setting given, for its refusal
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        const std::string_view name = options ? optionName(arg) : std::string_view{};
+        const bool inline_value = arg.find('=') != std::string_view::npos;
+        // The value of an option that takes one: after "=" or as the next argument.
+        std::string_view value;
+        const auto takeValue = [&]() -> bool {
+            if (inline_value) {
+                value = arg.substr(arg.find('=') + 1);
+                return true;
+            }
+            if (i + 1 == argc) return false;
+            value = argv[++i];
+            return true;
+        };
+        const auto flag = [&](std::string_view n) { return name == n && !inline_value; };
         if (options && arg == "--") {
             options = false;
-        } else if (options && arg == "--help") {
+        } else if (flag("help")) {
             return print(std::string(kUsage) + platform::kSaverHelp + kUsageAfterRoot);
-        } else if (options && arg == "--version") {
+        } else if (flag("version")) {
             return print(std::string("vermicor ") + VERMICOR_VERSION +
                          " (commit " VERMICOR_COMMIT ")\n");
-        } else if (options && arg == "--root") {
+        } else if (flag("root")) {
             // A screen-saver host may add --window-id to its --root (xscreensaver's preview):
             // the window named wins.
             if (!saver) saver = platform::SaverRequest{};
-        } else if (options && (arg == "--window-id" || arg.starts_with("--window-id="))) {
-            std::string_view id;
-            if (arg == "--window-id") {
-                if (i + 1 == argc) return refuse(arg, "needs a window id");
-                id = argv[++i];
-            } else {
-                id = arg.substr(arg.find('=') + 1);
+        } else if (name == "window-id") {
+            if (!takeValue()) return refuse(arg, "needs a window id");
+            const auto window = platform::parseWindowId(value);
+            if (!window)
+                return refuse(arg.substr(0, arg.find('=')), quoted(value, "is not a window id"));
+            saver.emplace();
+            saver->target = platform::SaverRequest::Target::window;
+            saver->window = *window;
+        } else if (name == "delay") {
+            if (!takeValue()) return refuse(arg, "needs a number of microseconds");
+            const auto delay = wholeNumber(value, 0, platform::kMaxDelay);
+            if (!delay) {
+                return refuse(arg.substr(0, arg.find('=')),
+                              quoted(value, "is not a number of microseconds from 0 to 10000000"));
             }
-            const auto window = platform::parseWindowId(id);
-            if (!window) {
-                std::string why = "\"";
-                why.append(id).append("\" is not a window id");
-                return refuse("--window-id", why);
+            settings.delay = std::chrono::microseconds(*delay);
+            if (settingNamed.empty()) settingNamed = arg.substr(0, arg.find('='));
+        } else if (name == "speed") {
+            if (!takeValue()) return refuse(arg, "needs a factor");
+            const auto speed = decimalNumber(value);
+            if (!speed || !(*speed >= platform::kMinSpeed && *speed <= platform::kMaxSpeed)) {
+                return refuse(arg.substr(0, arg.find('=')),
+                              quoted(value, "is not a factor from 0.01 to 100"));
             }
-            saver = platform::SaverRequest{platform::SaverRequest::Target::window, *window};
+            settings.speed = *speed;
+            if (settingNamed.empty()) settingNamed = arg.substr(0, arg.find('='));
+        } else if (name == "seed") {
+            if (!takeValue()) return refuse(arg, "needs a number");
+            std::uint64_t seed = 0;
+            const char* end = value.data() + value.size();
+            const auto [last, error] = std::from_chars(value.data(), end, seed);
+            if (value.empty() || error != std::errc{} || last != end) {
+                return refuse(arg.substr(0, arg.find('=')), quoted(value, "is not a whole number"));
+            }
+            settings.seed = seed;
+            if (settingNamed.empty()) settingNamed = arg.substr(0, arg.find('='));
+        } else if (flag("fps") || flag("wireframe")) {
+            (name == "fps" ? settings.showFps : settings.wireframe) = true;
+            if (settingNamed.empty()) settingNamed = arg;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return refuse(arg, "unknown option");
         } else {
             return refuse(arg, "unexpected argument");
         }
     }
-    if (saver) platform::requestSaver(*saver);
+    if (!settingNamed.empty() && !saver) {
+        return refuse(settingNamed, "a screen saver's setting, with --root or --window-id");
+    }
+    if (saver) {
+        settings.target = saver->target;
+        settings.window = saver->window;
+        platform::requestSaver(settings);
+    }
     return std::nullopt;
 }
 

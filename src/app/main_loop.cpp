@@ -51,6 +51,18 @@ void Main() {
     fullscreen = answer == platform::IDYES;
     startTime = static_cast<std::int32_t>(os.GetTickCount());
 
+    // A saver's clock: begun at another moment of the animation at each start (or the one its
+    // seed chooses), and run at its speed. The demo's is the tick counter itself.
+    const auto& saver = platform::saverRequest();
+    const std::uint32_t startMoment = saver ? platform::saverStartMoment(saver->seed) : 0;
+    const auto ticks = [&] {
+        const std::uint32_t now = os.GetTickCount();
+        return saver ? platform::saverTicks(now, static_cast<std::uint32_t>(startTime), startMoment,
+                                            saver->speed)
+                     : now;
+    };
+    if (saver) elapsedTime = static_cast<std::int32_t>(startMoment);
+
     auto window = std::make_unique<Form1>();
     // A long image load lets the window's events through as it goes, so that Escape and the
     // close button are heard while it lasts (an image of 16384 x 16384 takes seconds): either
@@ -62,6 +74,10 @@ void Main() {
     } unhook;
     bool failed = !createGlWindow(*window, kWidth, kHeight, kBits, fullscreen);
     bool done = failed;
+    if (!failed && saver && saver->wireframe) {
+        glPolygonMode(GL_FRONT, GL_LINE);
+        glPolygonMode(GL_BACK, GL_LINE);
+    }
 
     while (!done) {
         drawScene();
@@ -70,7 +86,7 @@ void Main() {
             window->close();
         } else {
             lastElapsedTime = elapsedTime;
-            const std::uint32_t now = os.GetTickCount();
+            const std::uint32_t now = ticks();
             elapsedTime =
                 smoothElapsedTime(lastElapsedTime, now, static_cast<std::uint32_t>(startTime));
             os.SwapBuffers(window->hDC());

@@ -2,6 +2,8 @@
 #include "platform/saver.h"
 
 #include <charconv>
+#include <cmath>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -54,18 +56,23 @@ bool boxAsLine(std::string_view text, std::string_view caption) {
 }
 
 FramePacer::FramePacer(double rate, std::function<Clock::time_point()> now,
-                       std::function<void(Clock::duration)> sleep)
+                       std::function<void(Clock::duration)> sleep, Clock::duration rest)
     : period_(
           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate))),
+      rest_(rest),
       now_(std::move(now)),
       sleep_(sleep ? std::move(sleep) : [](Clock::duration d) { std::this_thread::sleep_for(d); }) {
 }
 
 void FramePacer::pace() {
     Clock::time_point now = now_();
-    if (due_ && now < *due_) {
-        sleep_(*due_ - now);
-        now = *due_;
+    // The next frame begins no sooner than the rest after this one was presented, nor before
+    // this one's time is up.
+    Clock::time_point wake = now + rest_;
+    if (due_ && *due_ > wake) wake = *due_;
+    if (wake > now) {
+        sleep_(wake - now);
+        now = wake;
     }
     // The next frame is due one period after this one's time; a late frame moves the schedule
     // on rather than leaving a debt that quick frames would pay back faster than `rate`.
@@ -74,6 +81,28 @@ void FramePacer::pace() {
 
 double saverFrameRate(bool vsync, int refreshHz) {
     return vsync && refreshHz > 0 ? refreshHz : 60.0;
+}
+
+std::uint32_t saverStartMoment(std::optional<std::uint64_t> seed) {
+    constexpr std::uint32_t kMoments = 1u << 22;
+    if (seed && *seed == 0) return 0;
+    std::uint64_t state = seed ? *seed : std::random_device{}();
+    if (!seed) state = state << 32 | std::random_device{}();
+    // splitmix64's finaliser: neighbouring seeds land far apart.
+    state += 0x9e3779b97f4a7c15u;
+    state = (state ^ (state >> 30)) * 0xbf58476d1ce4e5b9u;
+    state = (state ^ (state >> 27)) * 0x94d049bb133111ebu;
+    state ^= state >> 31;
+    return static_cast<std::uint32_t>(state % kMoments);
+}
+
+std::uint32_t saverTicks(std::uint32_t now, std::uint32_t start, std::uint32_t startMoment,
+                         double speed) {
+    const double scaled = static_cast<double>(now - start) * speed;
+    // Modulo 2^32, as the counter itself wraps.
+    const auto moved =
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::fmod(scaled, 4294967296.0)));
+    return start + startMoment + moved;
 }
 
 }  // namespace platform

@@ -27,7 +27,23 @@ struct SaverRequest {
     enum class Target { screen, window };
     Target target = Target::screen;
     std::uint64_t window = 0;
+
+    // The settings every GL hack of xscreensaver's takes (and a Windows .scr's settings box
+    // keeps): the rest after each frame (--delay, microseconds), the frame rate drawn in a
+    // corner (--fps), lines instead of surfaces (--wireframe), the scene's clock against the
+    // real one (--speed), and the moment of the animation the saver begins at (--seed: one
+    // chosen by the number; without it another at each start).
+    std::chrono::microseconds delay{30000};
+    bool showFps = false;
+    bool wireframe = false;
+    double speed = 1.0;
+    std::optional<std::uint64_t> seed;
 };
+
+// The bounds of the settings, as the settings dialogs offer them.
+inline constexpr std::int64_t kMaxDelay = 10'000'000;  // microseconds: ten seconds
+inline constexpr double kMinSpeed = 0.01;
+inline constexpr double kMaxSpeed = 100.0;
 
 // A screen-saver host's own command line (`args`, the program's name first), read before the
 // program's options: Windows' .scr convention (/s, /p HWND, /c, /a) is rewritten into those
@@ -57,16 +73,21 @@ bool boxAsLine(std::string_view text, std::string_view caption);
 // Keeps a saver's frames to at most `rate` a second, for a driver whose swap does not wait for
 // the display: call it after each frame is presented; it sleeps until the frame's time is up.
 // A frame that took longer is not made up for by a burst of quick ones.
+// A saver's `rest` (its --delay) follows each frame as well, as an xscreensaver hack sleeps
+// after each frame: the next frame begins no sooner than that after this one was presented,
+// however long this one took.
 class FramePacer {
 public:
     using Clock = std::chrono::steady_clock;
     explicit FramePacer(
         double rate, std::function<Clock::time_point()> now = [] { return Clock::now(); },
-        std::function<void(Clock::duration)> sleep = nullptr);
+        std::function<void(Clock::duration)> sleep = nullptr,
+        Clock::duration rest = Clock::duration::zero());
     void pace();
 
 private:
     Clock::duration period_;
+    Clock::duration rest_;
     std::function<Clock::time_point()> now_;
     std::function<void(Clock::duration)> sleep_;
     std::optional<Clock::time_point> due_;  // when the next frame may be presented
@@ -75,5 +96,16 @@ private:
 // The frame rate a saver is held to: the display's refresh rate when the swap is synchronised
 // with it (`vsync`) and the rate is known, else 60.
 double saverFrameRate(bool vsync, int refreshHz);
+
+// The moment of the animation, in milliseconds of the scene's clock, that a saver begins at:
+// the one `seed` chooses (0: the animation's very start, where the demo begins), else another
+// at each start (and so in each monitor's process). Below 2^22 ms (70 minutes), where the
+// scene's single-precision angles are still fine.
+std::uint32_t saverStartMoment(std::optional<std::uint64_t> seed);
+
+// The scene's clock of a saver: the tick counter `now` moved on from `start` by `speed` times the
+// real time since, and by `startMoment`; wrapping as the counter does.
+std::uint32_t saverTicks(std::uint32_t now, std::uint32_t start, std::uint32_t startMoment,
+                         double speed);
 
 }  // namespace platform

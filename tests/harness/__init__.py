@@ -18,7 +18,8 @@ from .firefox import Firefox
 from .headless import HeadlessRun
 from .fixtures import bmp, tga
 from .hosts import Apache, Caddy, Nginx
-from .pictures import assert_scene, colourfulness, dark_fraction, difference, mean_difference
+from .pictures import (assert_scene, colourfulness, dark_fraction, difference, fps_box,
+                       mean_difference)
 from .weston import Weston
 from .wine_run import Prefix
 from .xscreensaver import HostWindow, Xscreensaver, cursor_pixels
@@ -26,6 +27,6 @@ from .xscreensaver import HostWindow, Xscreensaver, cursor_pixels
 __all__ = ["Browser", "Server", "CAPTION", "DESKTOP", "FULLSCREEN", "TestCase", "require",
            "wait_for", "EMULATOR", "emulated", "skip_under_emulator", "Demo", "DemoTestCase",
            "DisplayTrap", "XorgServer", "XServer", "skip_without_xorg", "Firefox", "HeadlessRun",
-           "bmp", "tga", "assert_scene", "colourfulness", "dark_fraction", "difference",
+           "bmp", "tga", "assert_scene", "colourfulness", "dark_fraction", "difference", "fps_box",
            "mean_difference", "Weston", "Prefix", "HostWindow", "Xscreensaver", "cursor_pixels",
            "Apache", "Caddy", "Nginx"]

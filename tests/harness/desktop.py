@@ -43,7 +43,12 @@ class XServer:
         if xft_dpi is not None:  # the desktop's scaling setting, as GNOME or xrdb sets it
             subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {xft_dpi}\n", text=True,
                            env=self.env(), check=True)
-        self.wm = self.start_wm() if wm else None
+        self.wm = None
+        try:
+            self.wm = self.start_wm() if wm else None
+        except Exception:
+            self.stop()  # the test's setUp never gets to clean up a server it did not get
+            raise
 
     @classmethod
     def attach(cls, display):

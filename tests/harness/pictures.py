@@ -32,3 +32,15 @@ def assert_scene(test, image):
     centre = image.crop((image.width // 3, 0, 2 * image.width // 3, image.height))
     warm = sum(1 for r, g, b in centre.getdata() if r > g + 40 and r > b + 40)
     test.assertGreater(warm / (centre.width * centre.height), 0.05, "the tube is visible")
+
+
+def fps_box(image):
+    """The bottom-left corner where a saver's --fps writes the frame rate, white on black:
+    (pixels neither black nor white, white pixels)."""
+    width, height = image.size
+    dot = height // 240 if height >= 480 else 1  # the size of one of the font's dots
+    # Within the box of the shortest text ("FPS: 8.5", eight letters).
+    corner = image.crop((3 * dot, height - 12 * dot, 50 * dot, height - 3 * dot)).getdata()
+    white = sum(1 for p in corner if p == (255, 255, 255))
+    other = sum(1 for p in corner if p not in ((0, 0, 0), (255, 255, 255)))
+    return other, white

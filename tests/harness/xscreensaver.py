@@ -19,8 +19,9 @@ class Xscreensaver:
     activate() blanks the screen and starts the hack on every monitor, deactivate() stops it.
     Its log (the hacks' stderr included) is log()."""
 
-    def __init__(self, server, command):
+    def __init__(self, server, command, path=None):
         self.server = server
+        self.path = path  # the PATH the daemon finds its hacks on, if not the tests' own
         self.home = tempfile.mkdtemp(prefix="xscreensaver-home-")
         line = " ".join(command)
         with open(os.path.join(self.home, ".xscreensaver"), "w") as f:
@@ -44,6 +45,8 @@ class Xscreensaver:
 
     def env(self):
         env = dict(self.server.env(), HOME=self.home, LP_NUM_THREADS="2")
+        if self.path:
+            env["PATH"] = self.path
         return env
 
     def command(self, *args):

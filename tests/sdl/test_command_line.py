@@ -25,7 +25,12 @@ def answers():
     return (
         (["--help"], 0, r"Usage: vermicor \[--help \| --version\]\n(.*\n)*Options:\n"
          r"  --help +\S.*\n  --version +\S.*\n\nScreen-saver options.*\n  --root +\S.*\n.*\n"
-         r"  --window-id ID +\S.*\n\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z", ""),
+         r"  --window-id ID +\S.*\n  --delay USEC +\S.*\n  --speed FACTOR +\S.*\n"
+         r"  --fps +\S.*\n  --wireframe +\S.*\n  --seed N +\S.*\n.*\n.*one dash.*\n.*\n"
+         r"\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z", ""),
+        # One dash, as xscreensaver's hacks take their options.
+        (["-help"], 0, r"Usage: vermicor ", ""),
+        (["-version"], 0, rf"vermicor {re.escape(VERSION)} ", ""),
         (["--version"], 0, rf"vermicor {re.escape(VERSION)} \(commit {COMMIT}\)\n\Z", ""),
         (["--x"], 2, r"\Z", "vermicor: --x: unknown option; try --help\n"),
         (["-x"], 2, r"\Z", "vermicor: -x: unknown option; try --help\n"),
@@ -44,6 +49,28 @@ def answers():
         (["--root", "--window-id", "0"], 2, r"\Z",
          'vermicor: --window-id: "0" is not a window id; try --help\n'),
         (["--root", "--help"], 0, r"Usage: vermicor ", ""),
+        (["-window-id", "0"], 2, r"\Z", 'vermicor: -window-id: "0" is not a window id; try --help\n'),
+        # The saver's settings: each bad value one line, each only with a saver's target.
+        *((["--root", *args], 2, r"\Z", f"vermicor: {line}; try --help\n") for args, line in (
+            (["--delay"], "--delay: needs a number of microseconds"),
+            (["-delay", "x"], '-delay: "x" is not a number of microseconds from 0 to 10000000'),
+            (["--delay=-1"], '--delay: "-1" is not a number of microseconds from 0 to 10000000'),
+            (["--delay", "10000001"],
+             '--delay: "10000001" is not a number of microseconds from 0 to 10000000'),
+            (["--delay", "1e3"], '--delay: "1e3" is not a number of microseconds from 0 to 10000000'),
+            (["--speed", "0"], '--speed: "0" is not a factor from 0.01 to 100'),
+            (["-speed", "nan"], '-speed: "nan" is not a factor from 0.01 to 100'),
+            (["--speed=100.5"], '--speed: "100.5" is not a factor from 0.01 to 100'),
+            (["--speed", "1,5"], '--speed: "1,5" is not a factor from 0.01 to 100'),
+            (["--speed"], "--speed: needs a factor"),
+            (["--seed", "-3"], '--seed: "-3" is not a whole number'),
+            (["--fps=yes"], "--fps=yes: unknown option"),
+            (["-no-fps"], "-no-fps: unknown option"))),
+        (["--fps"], 2, r"\Z",
+         "vermicor: --fps: a screen saver's setting, with --root or --window-id; try --help\n"),
+        (["-wireframe", "--delay", "0"], 2, r"\Z",
+         "vermicor: -wireframe: a screen saver's setting, with --root or --window-id; "
+         "try --help\n"),
     )
 
 
@@ -76,6 +103,15 @@ class CommandLine(TestCase):
     def test_without_arguments_or_after_a_lone_double_dash_the_program_opens_its_display(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         self.check(env, (([], 1, r"\Z", NO_DISPLAY), (["--"], 1, r"\Z", NO_DISPLAY)))
+
+    def test_a_savers_settings_as_its_hosts_write_them_are_taken(self):
+        # Taken, the program goes on to open its display (none here).
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        lines = (["--root", "--delay", "0", "--speed", "10.0", "--wireframe", "--fps"],
+                 ["-root", "-delay", "100000", "-speed", "0.1", "-fps", "-wireframe"],
+                 ["--delay=10000000", "--speed=100", "--seed=18446744073709551615", "--root"],
+                 ["--root", "--speed", "2.5", "--delay", "20000", "--window-id", "0x200E22"])
+        self.check(env, [(args, 1, r"\Z", NO_DISPLAY) for args in lines])
 
 
 if __name__ == "__main__":

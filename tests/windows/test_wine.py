@@ -6,8 +6,8 @@ back from its resources. Boxes are answered as Windows accepts: Y or N, Return f
 names.
 The screen saver, vermicor.scr, as Windows starts one: /s over the whole screen, the cursor
 hidden, ended by a mouse move (not a twitch), a key, a click or another window activated; /p in
-a host window of the test's own (saver_host.exe), ended with it; /c and no argument, the box
-saying it has no settings.
+a host window of the test's own (saver_host.exe), ended with it; /c and no argument, its
+settings box, whose settings (set with the keyboard) are kept for the user and drawn with by /s.
 Usage: test_wine.py PATH_TO_VERMICOR_EXE PATH_TO_CONSOLE_PARENT_EXE VERSION PATH_TO_SAVER_HOST_EXE
 (- for a program the chosen tests do not use).
 With VERMICOR_WINDOWS_ZIP and VERMICOR_WINDOWS_INSTALLER set to a zip and an installer (a
@@ -42,8 +42,9 @@ GUIDE = os.path.join(HERE, "..", "..", "docs", "README-windows.md")
 ANSWERS = (
     (["--help"], 0, r"(?![\s\S]*(?i:xscreensaver))Usage: vermicor \[--help \| --version\]\n"
      r"(.*\n)*Options:\n  --help +\S.*\n  --version +\S.*\n\nScreen-saver options.*\n"
-     r"  --root +\S.*\n  --window-id ID +\S.*\n\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z",
-     ""),
+     r"  --root +\S.*\n  --window-id ID +\S.*\n  --delay USEC +\S.*\n  --speed FACTOR +\S.*\n"
+     r"  --fps +\S.*\n  --wireframe +\S.*\n  --seed N +\S.*\n.*\n.*one dash.*\n.*\n"
+     r"\nKeys:\n  F1 .*\n  W, T .*\n  Escape .*\n\Z", ""),
     (["--version"], 0, r"vermicor VERSION \(commit [0-9a-f]{40}(-dirty)?\)\n\Z", ""),
     (["--x"], 2, r"\Z", "vermicor: --x: unknown option; try --help\n"),
     (["Tube.bmp"], 2, r"\Z", "vermicor: Tube.bmp: unexpected argument; try --help\n"),
@@ -337,13 +338,47 @@ class Saver(WineTestCase):
         for args in ([], ["/c"], ["-C:0"]):
             with self.subTest(args=args):
                 demo = self.start(binary=self.scr(), args=args)
-                self.answer("Vermicor", "Return")
+                self.answer("Vermicor Settings", "Escape")
                 self.assertEqual(demo.wait(10), 0)
         for args, status, err in ((["/a", "0"], 0, ""),
                                   (["/p", "99999"], 1, "vermicor: --window-id: no window 99999\n")):
             with self.subTest(args=args):
                 demo = self.start(binary=self.scr(), args=args)
                 self.assertEqual((demo.wait(30), demo.stderr()), (status, err))
+
+
+    def settings(self):
+        """The user's saved settings, as `reg query` lists them: {name: number}."""
+        out = subprocess.run(["wine", "reg", "query", r"HKCU\Software\Vermicor\Screen Saver"],
+                             env=dict(PREFIX.env, DISPLAY=self.server.display),
+                             capture_output=True, text=True, timeout=60).stdout
+        return {name: int(value, 16) for name, value in
+                re.findall(r"^\s*(\w+)\s+REG_DWORD\s+0x([0-9a-fA-F]+)", out, re.M)}
+
+    def test_c_keeps_the_settings_for_the_user_and_s_draws_with_them(self):
+        self.addCleanup(subprocess.run, ["wine", "reg", "delete", r"HKCU\Software\Vermicor",
+                                         "/f"], env=PREFIX.env, capture_output=True, timeout=60)
+        # The keyboard as a user goes through the box: the frame-rate slider to Low, the
+        # speed's to Fast, Show frame rate ticked, Enter for OK.
+        demo = self.start(binary=self.scr(), args=["/c"])
+        box = self.server.wait_window("Vermicor Settings", self.patience)
+        self.server.key(box, "Home", "Tab", "End", "Tab", "space", "Return")
+        self.assertEqual(demo.wait(10), 0)
+        saved = {"Delay": 100000, "SpeedPercent": 1000, "ShowFrameRate": 1, "Wireframe": 0}
+        self.assertEqual(self.settings(), saved)
+        # Cancelled, a change is not kept.
+        demo = self.start(binary=self.scr(), args=["/c"])
+        box = self.server.wait_window("Vermicor Settings", self.patience)
+        self.server.key(box, "End", "Tab", "Tab", "space", "Escape")
+        self.assertEqual(demo.wait(10), 0)
+        self.assertEqual(self.settings(), saved)
+        # /s runs with them: the frame rate in its corner.
+        demo = self.start(binary=self.scr(), args=["/s"])
+        wid = self.server.wait_window(CAPTION, self.patience)
+        shown = lambda: harness.fps_box(self.server.screenshot(wid))
+        self.assertTrue(wait_for(lambda: shown()[0] == 0 and shown()[1] > 20, 30, 0.5), shown())
+        self.server.key(wid, "space")
+        self.assertEqual(demo.wait(10), 0)
 
 
 class Resources(harness.TestCase):

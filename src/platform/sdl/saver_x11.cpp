@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/frame_rate_overlay.h"
 #include "platform/report.h"
 #include "platform/saver.h"
 #include "platform/sdl/quit_signals.h"
@@ -131,9 +132,16 @@ void paceSaverFrame(SDL_Window* window) {
         const int index = SDL_GetWindowDisplayIndex(window);
         const int refresh =
             index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 ? mode.refresh_rate : 0;
-        pacer.emplace(saverFrameRate(vsync, refresh));
+        pacer.emplace(
+            saverFrameRate(vsync, refresh), [] { return FramePacer::Clock::now(); }, nullptr,
+            saverRequest()->delay);
     }
     pacer->pace();
+}
+
+void drawSaverFrameRate() {
+    static FrameRateOverlay overlay;
+    if (saverRequest()->showFps) overlay.draw();
 }
 
 }  // namespace platform::sdl

@@ -23,7 +23,10 @@ bool saverWindowDestroyed(const SDL_Event& e);
 
 // After each presented frame: the swap waits for the display from the first frame on (swap
 // interval 1), and the frames are held to the display's rate, or to 60 a second where the
-// driver gives no such wait.
+// driver gives no such wait; each is followed by the saver's --delay.
 void paceSaverFrame(SDL_Window* window);
+
+// Before each swap: with --fps, the frame rate over the frame's bottom-left corner.
+void drawSaverFrameRate();
 
 }  // namespace platform::sdl

@@ -14,6 +14,7 @@ std::uint32_t SdlPlatform::GetTickCount() {
 }
 
 bool SdlPlatform::present(SdlWindow& w) {
+    if (saverRequest()) drawSaverFrameRate();
     SDL_GL_SwapWindow(w.sdlWindow());
     if (saverRequest()) paceSaverFrame(w.sdlWindow());
     return true;

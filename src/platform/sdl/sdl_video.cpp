@@ -291,6 +291,16 @@ bool start() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     catchQuitSignals();
     programPid = getpid();
+    // A saver only draws: it keeps no display awake (SDL would otherwise suspend the X
+    // screen saver and ask the session bus to inhibit it), and is no client of the session
+    // bus. SDL 2.26 connects to that bus whenever its video starts, with no hint to say no
+    // (and where no bus runs, libdbus forks dbus-launch to start one): an address of no
+    // transport makes that connection fail at once, in this process only (a saver starts
+    // none).
+    if (saverRequest()) {
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    }
     if (!initVideo()) return false;
     static SdlPlatform instance;
     running = &instance;

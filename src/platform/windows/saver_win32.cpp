@@ -6,13 +6,18 @@
 // space, as hosts write them.
 #include "platform/windows/saver_win32.h"
 
+#include <commctrl.h>
+
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/frame_rate_overlay.h"
 #include "platform/report.h"
 #include "platform/saver.h"
+#include "platform/windows/saver_dialog.h"
 
 namespace platform {
 
@@ -25,10 +30,153 @@ bool startedAsScr() {
     return n > 4 && n < MAX_PATH && ::_wcsicmp(path + n - 4, L".scr") == 0;
 }
 
-int noSettings(const std::string& owner) {
+// The saver's settings, the user's own: kept under HKEY_CURRENT_USER, set in the settings box
+// (/c), read by /s and /p. A value missing, of another type or out of range is the default.
+constexpr const wchar_t* kSettingsKey = L"Software\\Vermicor\\Screen Saver";
+
+struct Settings {
+    DWORD delay = 30000;       // microseconds of rest after each frame
+    DWORD speedPercent = 100;  // the scene's clock against the real one, in hundredths
+    bool showFps = false;
+    bool wireframe = false;
+};
+
+constexpr DWORD kMaxDialogDelay = 100000;  // the frame-rate slider's "Low" end, as xscreensaver's
+constexpr DWORD kMinSpeedPercent = 10, kMaxSpeedPercent = 1000;  // 0.1 to 10
+
+Settings loadSettings() {
+    Settings s;
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS) {
+        return s;
+    }
+    const auto read = [key](const wchar_t* name, DWORD low, DWORD high, DWORD& into) {
+        DWORD type = 0, value = 0, size = sizeof value;
+        if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_DWORD && size == sizeof value && value >= low && value <= high) {
+            into = value;
+        }
+    };
+    read(L"Delay", 0, static_cast<DWORD>(kMaxDelay), s.delay);
+    read(L"SpeedPercent", kMinSpeedPercent, kMaxSpeedPercent, s.speedPercent);
+    DWORD fps = 0, wire = 0;
+    read(L"ShowFrameRate", 0, 1, fps);
+    read(L"Wireframe", 0, 1, wire);
+    s.showFps = fps != 0;
+    s.wireframe = wire != 0;
+    ::RegCloseKey(key);
+    return s;
+}
+
+bool saveSettings(const Settings& s) {
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                          &key, nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    bool saved = true;
+    const auto write = [&](const wchar_t* name, DWORD value) {
+        saved = saved &&
+                ::RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                                 sizeof value) == ERROR_SUCCESS;
+    };
+    write(L"Delay", s.delay);
+    write(L"SpeedPercent", s.speedPercent);
+    write(L"ShowFrameRate", s.showFps ? 1 : 0);
+    write(L"Wireframe", s.wireframe ? 1 : 0);
+    ::RegCloseKey(key);
+    return saved;
+}
+
+// The settings as the program's own options.
+std::vector<std::string> settingsArguments(const Settings& s) {
+    std::vector<std::string> args = {"--delay", std::to_string(s.delay), "--speed",
+                                     std::to_string(s.speedPercent / 100) + "." +
+                                         std::to_string(s.speedPercent / 10 % 10) +
+                                         std::to_string(s.speedPercent % 10)};
+    if (s.showFps) args.push_back("--fps");
+    if (s.wireframe) args.push_back("--wireframe");
+    return args;
+}
+
+// The sliders run from 0 to 100. Frame rate: High (100) is no rest, Low (0) the longest;
+// speed: a ratio, 0.1 at Slow, 1 in the middle, 10 at Fast.
+int frameRatePosition(DWORD delay) {
+    const DWORD d = delay > kMaxDialogDelay ? kMaxDialogDelay : delay;
+    return 100 - static_cast<int>((d + 500) / 1000);
+}
+DWORD delayAt(int position) {
+    return static_cast<DWORD>(100 - position) * 1000;
+}
+int speedPosition(DWORD percent) {
+    return static_cast<int>(std::lround(50.0 + 50.0 * std::log10(percent / 100.0)));
+}
+DWORD speedAt(int position) {
+    return static_cast<DWORD>(std::lround(100.0 * std::pow(10.0, (position - 50) / 50.0)));
+}
+
+INT_PTR CALLBACK settingsProc(::HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    const auto slider = [dialog](int id) { return ::GetDlgItem(dialog, id); };
+    switch (message) {
+        case WM_INITDIALOG: {
+            const Settings s = loadSettings();
+            for (const int id : {IDC_FRAME_RATE, IDC_SPEED}) {
+                ::SendMessageW(slider(id), TBM_SETRANGE, FALSE, MAKELPARAM(0, 100));
+                ::SendMessageW(slider(id), TBM_SETPAGESIZE, 0, 10);
+            }
+            ::SendMessageW(slider(IDC_FRAME_RATE), TBM_SETPOS, TRUE, frameRatePosition(s.delay));
+            ::SendMessageW(slider(IDC_SPEED), TBM_SETPOS, TRUE, speedPosition(s.speedPercent));
+            ::CheckDlgButton(dialog, IDC_SHOW_FPS, s.showFps ? BST_CHECKED : BST_UNCHECKED);
+            ::CheckDlgButton(dialog, IDC_WIREFRAME, s.wireframe ? BST_CHECKED : BST_UNCHECKED);
+            return TRUE;  // the first slider has the keyboard
+        }
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK) {
+                Settings s = loadSettings();
+                const auto position = [&](int id) {
+                    return static_cast<int>(::SendMessageW(slider(id), TBM_GETPOS, 0, 0));
+                };
+                // A slider left where the settings put it keeps their value exactly (a delay
+                // of 12345 set by hand stays, though its position rounds it).
+                if (position(IDC_FRAME_RATE) != frameRatePosition(s.delay)) {
+                    s.delay = delayAt(position(IDC_FRAME_RATE));
+                }
+                if (position(IDC_SPEED) != speedPosition(s.speedPercent)) {
+                    s.speedPercent = speedAt(position(IDC_SPEED));
+                }
+                s.showFps = ::IsDlgButtonChecked(dialog, IDC_SHOW_FPS) == BST_CHECKED;
+                s.wireframe = ::IsDlgButtonChecked(dialog, IDC_WIREFRAME) == BST_CHECKED;
+                if (!saveSettings(s)) {
+                    ::MessageBoxW(dialog, L"The settings could not be saved.", L"Vermicor",
+                                  MB_OK | MB_ICONERROR);
+                    return TRUE;
+                }
+                ::EndDialog(dialog, IDOK);
+                return TRUE;
+            }
+            if (LOWORD(wParam) == IDCANCEL) {
+                ::EndDialog(dialog, IDCANCEL);
+                return TRUE;
+            }
+            return FALSE;
+        default: return FALSE;
+    }
+}
+
+int showSettings(const std::string& owner) {
     const auto window = parseWindowId(owner);
-    ::MessageBoxA(window ? reinterpret_cast<::HWND>(static_cast<std::uintptr_t>(*window)) : nullptr,
-                  "This screen saver has no settings.", "Vermicor", MB_OK | MB_ICONINFORMATION);
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    const INT_PTR result = ::DialogBoxParamW(
+        ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SAVER_SETTINGS),
+        window ? reinterpret_cast<::HWND>(static_cast<std::uintptr_t>(*window)) : nullptr,
+        settingsProc, 0);
+    if (result == -1) {
+        report("settings", "the settings box cannot be shown");
+        return 1;
+    }
     return 0;
 }
 
@@ -36,7 +184,7 @@ int noSettings(const std::string& owner) {
 
 std::optional<int> readHostSaverArguments(std::vector<std::string>& args) {
     if (args.size() < 2) {
-        if (startedAsScr()) return noSettings("");
+        if (startedAsScr()) return showSettings("");
         return std::nullopt;
     }
     const std::string& first = args[1];
@@ -46,17 +194,28 @@ std::optional<int> readHostSaverArguments(std::vector<std::string>& args) {
     }
     std::string window = first.size() > 3 ? first.substr(3) : "";
     if (window.empty() && args.size() > 2) window = args[2];
+    // The user's settings, as the program's own options, before the window's (whose value,
+    // when missing, the program's option refuses).
+    std::vector<std::string> saver = {args[0]};
+    const auto withSettings = [&] {
+        for (std::string& arg : settingsArguments(loadSettings())) saver.push_back(std::move(arg));
+    };
     switch (first[1]) {
         case 's':
-        case 'S': args = {args[0], "--root"}; return std::nullopt;
+        case 'S':
+            withSettings();
+            saver.push_back("--root");
+            args = saver;
+            return std::nullopt;
         case 'p':
         case 'P':
-            // The program's own option refuses a missing or malformed window.
-            args = {args[0], "--window-id", window};
-            if (window.empty()) args.pop_back();
+            withSettings();
+            saver.push_back("--window-id");
+            if (!window.empty()) saver.push_back(window);
+            args = saver;
             return std::nullopt;
         case 'c':
-        case 'C': return noSettings(window);
+        case 'C': return showSettings(window);
         case 'a':
         case 'A': return 0;  // no password of its own
         default: return std::nullopt;
@@ -182,9 +341,16 @@ void paceSaverFrame(::HDC hdc) {
             reinterpret_cast<void (*)()>(::wglGetProcAddress("wglSwapIntervalEXT")));
         const bool vsync = setInterval != nullptr && setInterval(1) != FALSE;
         const int refresh = ::GetDeviceCaps(hdc, VREFRESH);  // 0 or 1: the hardware's default
-        pacer.emplace(saverFrameRate(vsync, refresh > 1 ? refresh : 0));
+        pacer.emplace(
+            saverFrameRate(vsync, refresh > 1 ? refresh : 0),
+            [] { return FramePacer::Clock::now(); }, nullptr, saverRequest()->delay);
     }
     pacer->pace();
+}
+
+void drawSaverFrameRate() {
+    static FrameRateOverlay overlay;
+    if (saverRequest()->showFps) overlay.draw();
 }
 
 }  // namespace platform::windows

@@ -39,4 +39,7 @@ bool saverTakesFocus();
 // first frame on, and at most the display's rate, or 60 a second without it.
 void paceSaverFrame(::HDC hdc);
 
+// Before each swap in saver mode: with --fps, the frame rate over the frame's corner.
+void drawSaverFrameRate();
+
 }  // namespace platform::windows

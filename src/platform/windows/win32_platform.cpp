@@ -172,6 +172,7 @@ public:
 
     bool SwapBuffers(platform::HDC dc) override {
         WindowsWindow* w = find(dc.value);
+        if (w != nullptr && saverRequest()) drawSaverFrameRate();
         const bool swapped = w != nullptr && ::SwapBuffers(w->hdc()) != FALSE;
         if (swapped && saverRequest()) paceSaverFrame(w->hdc());
         return swapped;
