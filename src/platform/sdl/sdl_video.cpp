@@ -23,6 +23,7 @@
 #include "platform/report.h"
 #include "platform/saver.h"
 #include "platform/sdl/display_guard.h"
+#include "platform/sdl/memory_exhausted.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/saver_x11.h"
@@ -72,15 +73,14 @@ int onXConnectionLost(Display* display) {
     displayLost(DisplayString(display));
 }
 
-// Xlib's handler of the server's refusals ends the process. One refusal is no fault: SDL gives
-// the focus to a window it has shown when no EWMH window manager runs, and a window that a
-// window manager holds back (see x11_map.h) is not viewable yet, which the server refuses with
-// BadMatch. Every other refusal goes to the handler before (Xlib's).
+// A refusal of the server ends the process, as Xlib's own handler does, with one line of ours
+// (memory_exhausted.h). One refusal is no fault: SDL gives the focus to a window it has shown
+// when no EWMH window manager runs, and a window that a window manager holds back (see
+// x11_map.h) is not viewable yet, which the server refuses with BadMatch.
 namespace {
-XErrorHandler xlibOnError = nullptr;
 int onFocusRefused(Display* display, XErrorEvent* error) {
     if (error->request_code == X_SetInputFocus && error->error_code == BadMatch) return 0;
-    return xlibOnError != nullptr ? xlibOnError(display, error) : 0;
+    endOnXError(display, error);
 }
 }  // namespace
 
@@ -316,12 +316,13 @@ bool start() {
     programPid = getpid();
     // Before any X connection is made: Xlib's own handler would print its line first.
     XSetIOErrorHandler(onXConnectionLost);
-    if (!initVideo()) return false;
+    endOnExhaustedMemory();
+    if (!threadsCanStart() || !initVideo()) return false;
     static SdlPlatform instance;
     running = &instance;
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     if (driver == "x11") {
-        xlibOnError = XSetErrorHandler(onFocusRefused);
+        XSetErrorHandler(onFocusRefused);
         setMapPolicy({nullptr, [] {
                           report("window",
                                  notMappedInTime() + "; going on, it appears when it is mapped");
