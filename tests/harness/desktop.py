@@ -351,7 +351,8 @@ class Demo:
     through another program (["wine"] for the Windows build; by default the emulator, for a
     build for another CPU)."""
 
-    def __init__(self, server, binary, env=None, address_space=None, prefix=EMULATOR, args=()):
+    def __init__(self, server, binary, env=None, address_space=None, prefix=EMULATOR, args=(),
+                 processes=None, user=None):
         self.out = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".log", delete=False)
         self.err = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".err", delete=False)
         run_env = dict(server.env() if server else env or os.environ)
@@ -367,11 +368,15 @@ class Demo:
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
             if address_space:
                 resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+            # A process limit (ulimit -u) binds only a user other than root: `user` (a uid).
+            if processes:
+                resource.setrlimit(resource.RLIMIT_NPROC, (processes, processes))
 
         if prefix == EMULATOR:
             binary = emulated(binary)
+        ids = {} if user is None else {"user": user, "group": user, "extra_groups": []}
         self.proc = subprocess.Popen([*prefix, binary, *args], env=run_env, stdin=subprocess.DEVNULL,
-                                     stdout=self.out, stderr=self.err, preexec_fn=limits)
+                                     stdout=self.out, stderr=self.err, preexec_fn=limits, **ids)
 
     def wait(self, timeout=10.0):
         return self.proc.wait(timeout)
@@ -451,6 +456,23 @@ class DemoTestCase(TestCase):
         self.server.key(wid, "Escape")
         self.assertEqual(demo.wait(10), 0)
         return Image.open(path).convert("RGB")
+
+
+def copy_of_program(binary, helpers=("vermicor-message-box", "vermicor-display-guard"),
+                    images=("background.bmp", "Tube.bmp")):
+    """A copy of the built program in a folder of its own, with only the helper programs and the
+    images named: what a user's install that lost a file looks like. Returns the copy's path;
+    the caller removes its folder."""
+    source = os.path.dirname(binary)
+    folder = tempfile.mkdtemp(prefix="vermicor-copy-")
+    os.chmod(folder, 0o755)  # readable by another user too
+    for name in (os.path.basename(binary), *helpers):
+        shutil.copy(os.path.join(source, name), folder)
+    os.makedirs(os.path.join(folder, "Data", "images"))
+    for name in images:
+        shutil.copy(os.path.join(source, "Data", "images", name),
+                    os.path.join(folder, "Data", "images"))
+    return os.path.join(folder, os.path.basename(binary))
 
 
 def skip_without_xorg():
