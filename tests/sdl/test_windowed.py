@@ -112,6 +112,17 @@ class Windowed(DemoTestCase):
         self.assertNotIn(CAPTION, self.server.windows())
 
 
+def user_runs_anything(uid):
+    """Whether any process here runs as `uid`."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.stat(f"/proc/{pid}").st_uid == uid:
+                return True
+        except OSError:
+            pass
+    return False
+
+
 class Hostile(DemoTestCase):
     """What a tester does to break it: a stopped or killed X server, closed standard streams,
     limits on memory and processes. Each ends the program with status 0 on a close request
@@ -169,13 +180,28 @@ class Hostile(DemoTestCase):
         self.assertEqual(demo.wait(5), 0)
         self.assertLess(time.monotonic() - sent, 1.0)
 
+    def test_term_during_a_load_that_waits_ends_within_a_second(self):
+        # An image that is a FIFO nobody writes to: opening it waits (or, refused as no regular
+        # file, does not); either way a close request ends the program on time.
+        binary = harness.copy_of_program(self.binary, images=("background.bmp",))
+        self.addCleanup(shutil.rmtree, os.path.dirname(binary))
+        os.mkfifo(os.path.join(os.path.dirname(binary), "Data", "images", "Tube.bmp"))
+        demo = self.start(binary=binary)
+        self.answer("Start FullScreen?", "Escape")
+        time.sleep(1.0)  # the load has begun
+        self.assert_ends_within_a_second(demo, signal.SIGTERM)
+
     def test_limits_end_with_one_line_of_ours_last_and_status_one(self):
         with open(self.binary, "rb") as f:
             sanitized = b"__asan_init" in f.read()
         threads = "vermicor: threads: cannot start one (the limit of processes, ulimit -u, is " \
                   "reached)"
+        # A process limit binds a user other than root: one that runs nothing else here.
+        user = next(uid for uid in range(54321, 60000) if not user_runs_anything(uid))
         cases = [  # (limits, the line it ends with, or None: it may also run)
-            ({"processes": 1, "user": 65534}, threads),
+            ({"processes": 1, "user": user}, threads),
+            # One thread more: Mesa's renderer waits for ever on the threads it could not start.
+            ({"processes": 2, "user": user}, None),
             ({"address_space": 200_000 * 1024}, "vermicor: memory: exhausted (the address-space "
                                                 "limit, ulimit -v 200000, is reached)"),
             ({"address_space": 400_000 * 1024}, None),
@@ -204,7 +230,7 @@ class Hostile(DemoTestCase):
                 self.assertEqual(len(ours), 1, demo.stderr())
                 self.assertTrue(demo.stderr().endswith(ours[0] + "\n"), "ours comes last")
                 if line is None:
-                    self.assertTrue(ours[0].startswith("vermicor: memory: exhausted"), ours)
+                    self.assertRegex(ours[0], r"^vermicor: (memory: exhausted|threads: )")
                 else:
                     self.assertEqual(ours[0], line)
 

@@ -21,7 +21,7 @@ int wakeRead = -1, wakeWrite = -1;  // a byte arrives on each close request
 // server, inside Mesa on threads that could not start, or in a load. A timer armed with the
 // first request ends the process regardless; a switched display is then set back by the
 // display guard, which waits for a stopped server to run again.
-constexpr suseconds_t kQuitGraceUs = 750'000;
+constexpr suseconds_t kQuitGraceUs = 500'000;
 
 void onQuitGraceOver(int) {
     if (const pid_t box = openBoxGroup(); box > 0) killpg(box, SIGKILL);
