@@ -7,7 +7,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +19,6 @@
 namespace platform::sdl {
 namespace {
 
-std::atomic<bool> allocationFailed{false};
 std::string memoryLine;  // prepared: a fault handler may only write() it
 struct sigaction faultBefore[2]{};
 
@@ -68,15 +66,9 @@ void onTerminate() {
     _exit(1);
 }
 
-void onNewFailed() {
-    allocationFailed = true;
-    throw std::bad_alloc();  // as without a handler: the image readers refuse and go on
-}
-
 }  // namespace
 
 bool memoryShort() {
-    if (allocationFailed) return true;
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
     // A reservation only (mmap and munmap: a fault handler calls it), counted against the limit.
@@ -89,7 +81,6 @@ bool memoryShort() {
 
 void endOnExhaustedMemory() {
     memoryLine = reportLine("memory", why()) + "\n";
-    std::set_new_handler(onNewFailed);
     std::set_terminate(onTerminate);
     struct sigaction fault {};
     fault.sa_sigaction = onFault;
@@ -97,6 +88,10 @@ void endOnExhaustedMemory() {
     sigemptyset(&fault.sa_mask);
     sigaction(SIGSEGV, &fault, &faultBefore[0]);
     sigaction(SIGBUS, &fault, &faultBefore[1]);
+}
+
+void checkMemory() {
+    if (memoryShort()) endShort();
 }
 
 void endOnXError(Display* display, XErrorEvent* error) {

@@ -22,8 +22,10 @@ void endOnExhaustedMemory();
 // (the limit of processes, ulimit -u, reached): false, with one line, ends the start instead.
 bool threadsCanStart();
 
-// Less than 256 MiB of address space is left under its limit (ulimit -v), or an allocation of
-// the program's has failed.
+// Less than 256 MiB of address space is left under its limit (ulimit -v).
 bool memoryShort();
+// Ends the process with the memory line when memory is short: for a failure of SDL's or the
+// GL's, which name no cause or another one ("Out of memory", "Could not create context").
+void checkMemory();
 
 }  // namespace platform::sdl

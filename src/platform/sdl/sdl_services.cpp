@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/sdl/display_guard.h"
+#include "platform/sdl/memory_exhausted.h"
 #include "platform/sdl/saver_x11.h"
 #include "platform/sdl/sdl_internal.h"
 
@@ -43,6 +44,7 @@ SDL_GLContext SdlPlatform::createContext(SdlWindow& w) {
         SDL_GL_MakeCurrent(nullptr, nullptr);  // a new context is not current
     } else {
         checkCompositor();  // a compositor gone is the cause to tell, not the context
+        checkMemory();
     }
     return made;
 }

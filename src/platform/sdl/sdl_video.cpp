@@ -299,6 +299,7 @@ bool initVideo() {
         }
         if (why.empty()) why = "cannot open display " + tried;
     }
+    checkMemory();
     report("display", why);
     return false;
 }
