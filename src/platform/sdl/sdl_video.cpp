@@ -225,14 +225,12 @@ bool initDriver(const char* driver) {
 // on Wayland, where no Xlib lock exists that it could wait on (see display_guard.h). Any other
 // fault goes on to the handler before it (a sanitizer's, or the default).
 struct {
-    int fd = -1;       // the watched connection's
     std::string line;  // the lost connection's, as report() writes it
     struct sigaction before {};
 } onWayland;
 
 void onFault(int) {
-    pollfd hangUp{onWayland.fd, 0, 0};
-    if (poll(&hangUp, 1, 100) > 0) {
+    if (hungUp(100)) {  // on either connection: SDL's may be the first to see it
         if (lossClaimed.test_and_set()) {
             for (;;) pause();  // the watcher is writing the line and ends the process
         }
@@ -247,7 +245,6 @@ void onFault(int) {
 // (its driver "not available", or no display), nor with a fault.
 bool initWayland(const Probe& probe, const std::string& name) {
     watchCompositor(probe.connection, name);
-    onWayland.fd = wl_display_get_fd(probe.connection);
     onWayland.line = reportLine("display", connectionLost(name)) + "\n";
     struct sigaction faults {};
     faults.sa_handler = onFault;
