@@ -212,7 +212,10 @@ class Hostile(DemoTestCase):
                     self.skipTest("AddressSanitizer cannot run under an address-space limit")
                 binary = harness.copy_of_program(self.binary)  # where another user can run it
                 self.addCleanup(shutil.rmtree, os.path.dirname(binary))
-                demo = self.start(binary=binary, **limits)
+                env = None
+                if sanitized:  # LeakSanitizer's check at the end needs a thread of its own
+                    env = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+                demo = self.start(env, binary=binary, **limits)
                 # The question, when the program gets that far, answered No; then a close
                 # request, when it gets as far as drawing.
                 if harness.wait_for(lambda: "Start FullScreen?" in self.server.windows()
