@@ -59,15 +59,22 @@ class XServer:
         manager's start, and a window mapped then can be held for ever."""
         wm = subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
-        if not wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run("xprop", "-root").stdout,
-                        10):
-            raise RuntimeError("openbox did not take the screen in 10 s")
-        x = Connection(self.display)
         try:
-            if not x.probe_mapped(10):
-                raise RuntimeError("openbox did not map a window in 10 s")
-        finally:
-            x.close()
+            if not wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in
+                            self.run("xprop", "-root").stdout, 10):
+                raise RuntimeError("openbox did not take the screen in 10 s")
+            x = Connection(self.display)
+            try:
+                if not x.probe_mapped(10):
+                    raise RuntimeError("openbox did not map a window in 10 s")
+            finally:
+                x.close()
+        except BaseException:
+            # A constructor that fails leaves no one to stop the manager and the server.
+            terminate(wm)
+            if self.proc is not None:
+                terminate(self.proc)
+            raise
         return wm
 
     def start_stand_in_wm(self, delay):
