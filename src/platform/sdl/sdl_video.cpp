@@ -172,14 +172,18 @@ bool hungUp(int ms) {
         for (const pollfd& p : hangUps) {
             if (p.revents & (POLLHUP | POLLERR)) return true;
         }
+        // Closed under the poll: no hang-up, and no longer SDL's.
+        if (int closed = sdl; hangUps[1].revents & POLLNVAL) {
+            sdlConnection.compare_exchange_strong(closed, -1);
+        }
         if (ms >= 0 && Clock::now() >= end) return false;
     }
 }
 
-// The compositor's hang-up ends the process, noticed on the probe's connection by a thread that
-// does nothing else: SDL's event pump can loop for ever on a dead connection (libdecor's cairo
-// plugin dispatches without looking at the connection's error), and then no check after an
-// event ever runs; nor could one run while the program waits in a message box.
+// The compositor's hang-up ends the process, noticed on the probe's connection or SDL's by a
+// thread that does nothing else: SDL's event pump can loop for ever on a dead connection
+// (libdecor's cairo plugin dispatches without looking at the connection's error), and then no check
+// after an event ever runs; nor could one run while the program waits in a message box.
 void watchCompositor(wl_display* own, const std::string& name) {
     watched = own;
     watchedName = name;
