@@ -12,7 +12,7 @@ wine_run.py (a Windows program in a fresh Wine prefix)."""
 from .browser import Browser, Server
 from .common import CAPTION, DESKTOP, FULLSCREEN, TestCase, require, wait_for
 from .emulator import EMULATOR, emulated, skip_under_emulator
-from .desktop import (Demo, DemoTestCase, DisplayTrap, XorgServer, XServer,
+from .desktop import (Demo, DemoTestCase, DisplayTrap, XorgServer, XServer, copy_of_program,
                       skip_without_xorg)
 from .firefox import Firefox
 from .headless import HeadlessRun
@@ -26,7 +26,7 @@ from .xscreensaver import HostWindow, Xscreensaver, cursor_pixels
 
 __all__ = ["Browser", "Server", "CAPTION", "DESKTOP", "FULLSCREEN", "TestCase", "require",
            "wait_for", "EMULATOR", "emulated", "skip_under_emulator", "Demo", "DemoTestCase",
-           "DisplayTrap", "XorgServer", "XServer", "skip_without_xorg", "Firefox", "HeadlessRun",
-           "bmp", "tga", "assert_scene", "colourfulness", "dark_fraction", "difference", "fps_box",
-           "mean_difference", "Weston", "Prefix", "HostWindow", "Xscreensaver", "cursor_pixels",
-           "Apache", "Caddy", "Nginx"]
+           "DisplayTrap", "XorgServer", "XServer", "copy_of_program", "skip_without_xorg",
+           "Firefox", "HeadlessRun", "bmp", "tga", "assert_scene", "colourfulness",
+           "dark_fraction", "difference", "fps_box", "mean_difference", "Weston", "Prefix",
+           "HostWindow", "Xscreensaver", "cursor_pixels", "Apache", "Caddy", "Nginx"]

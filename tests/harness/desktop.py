@@ -64,15 +64,22 @@ class XServer:
         manager's start, and a window mapped then can be held for ever."""
         wm = subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
-        if not wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run("xprop", "-root").stdout,
-                        10):
-            raise RuntimeError("openbox did not take the screen in 10 s")
-        x = Connection(self.display)
         try:
-            if not x.probe_mapped(10):
-                raise RuntimeError("openbox did not map a window in 10 s")
-        finally:
-            x.close()
+            if not wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in
+                            self.run("xprop", "-root").stdout, 10):
+                raise RuntimeError("openbox did not take the screen in 10 s")
+            x = Connection(self.display)
+            try:
+                if not x.probe_mapped(10):
+                    raise RuntimeError("openbox did not map a window in 10 s")
+            finally:
+                x.close()
+        except BaseException:
+            # A constructor that fails leaves no one to stop the manager and the server.
+            terminate(wm)
+            if self.proc is not None:
+                terminate(self.proc)
+            raise
         return wm
 
     def start_stand_in_wm(self, delay):
@@ -356,7 +363,8 @@ class Demo:
     through another program (["wine"] for the Windows build; by default the emulator, for a
     build for another CPU)."""
 
-    def __init__(self, server, binary, env=None, address_space=None, prefix=EMULATOR, args=()):
+    def __init__(self, server, binary, env=None, address_space=None, prefix=EMULATOR, args=(),
+                 processes=None, user=None):
         self.out = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".log", delete=False)
         self.err = tempfile.NamedTemporaryFile(prefix="vermicor-", suffix=".err", delete=False)
         run_env = dict(server.env() if server else env or os.environ)
@@ -372,11 +380,15 @@ class Demo:
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
             if address_space:
                 resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+            # A process limit (ulimit -u) binds only a user other than root: `user` (a uid).
+            if processes:
+                resource.setrlimit(resource.RLIMIT_NPROC, (processes, processes))
 
         if prefix == EMULATOR:
             binary = emulated(binary)
+        ids = {} if user is None else {"user": user, "group": user, "extra_groups": []}
         self.proc = subprocess.Popen([*prefix, binary, *args], env=run_env, stdin=subprocess.DEVNULL,
-                                     stdout=self.out, stderr=self.err, preexec_fn=limits)
+                                     stdout=self.out, stderr=self.err, preexec_fn=limits, **ids)
 
     def wait(self, timeout=10.0):
         return self.proc.wait(timeout)
@@ -456,6 +468,23 @@ class DemoTestCase(TestCase):
         self.server.key(wid, "Escape")
         self.assertEqual(demo.wait(10), 0)
         return Image.open(path).convert("RGB")
+
+
+def copy_of_program(binary, helpers=("vermicor-message-box", "vermicor-display-guard"),
+                    images=("background.bmp", "Tube.bmp")):
+    """A copy of the built program in a folder of its own, with only the helper programs and the
+    images named: what a user's install that lost a file looks like. Returns the copy's path;
+    the caller removes its folder."""
+    source = os.path.dirname(binary)
+    folder = tempfile.mkdtemp(prefix="vermicor-copy-")
+    os.chmod(folder, 0o755)  # readable by another user too
+    for name in (os.path.basename(binary), *helpers):
+        shutil.copy(os.path.join(source, name), folder)
+    os.makedirs(os.path.join(folder, "Data", "images"))
+    for name in images:
+        shutil.copy(os.path.join(source, "Data", "images", name),
+                    os.path.join(folder, "Data", "images"))
+    return os.path.join(folder, os.path.basename(binary))
 
 
 def skip_without_xorg():

@@ -7,6 +7,7 @@ Usage: test_display_modes.py PATH_TO_VERMICOR"""
 
 import os
 import random
+import shutil
 import signal
 import subprocess
 import sys
@@ -88,6 +89,37 @@ class DisplayModes(DemoTestCase):
                         self.fail(f"still running 1 s after {sig.name}")
                     self.assertEqual(status, -sig)
                     self.assert_restored(timeout=2.0 - (time.monotonic() - sent))
+
+    def test_term_with_the_server_stopped_ends_at_once_and_the_guard_restores_after(self):
+        # The program cannot set the mode back on a server that does not run: it ends on time,
+        # and its guard sets the mode back once the server runs again.
+        demo, _ = self.start_fullscreen()
+        self.server.proc.send_signal(signal.SIGSTOP)
+        try:
+            time.sleep(0.3)
+            demo.proc.send_signal(signal.SIGTERM)
+            sent = time.monotonic()
+            self.assertEqual(demo.wait(5), 0)
+            self.assertLess(time.monotonic() - sent, 1.0)
+        finally:
+            self.server.proc.send_signal(signal.SIGCONT)
+        self.assert_restored()
+
+    def test_without_its_guard_the_mode_is_refused_as_the_display_would(self):
+        # Nothing could set a switched mode back after a kill: no switch, and the question the
+        # program asks for a mode the display does not offer.
+        binary = harness.copy_of_program(self.binary, helpers=("vermicor-message-box",))
+        self.addCleanup(shutil.rmtree, os.path.dirname(binary))
+        demo = self.start(binary=binary)
+        self.server.key(self.server.wait_window("Start FullScreen?"), "Return")
+        self.server.key(self.server.wait_window("Zuvo GL"), "Return")  # windowed, then
+        wid = self.server.wait_window(CAPTION)
+        self.assertEqual(self.server.screen_size(), DESKTOP)
+        self.assertEqual(self.server.geometry(wid)[2:], (312, 213))
+        self.server.key(wid, "Escape")
+        self.assertEqual(demo.wait(5), 0)
+        self.assertEqual(demo.lines(), ["vermicor: display guard: cannot start"])
+        self.assertEqual(self.server.randr(), self.before)
 
     def test_sigkill_is_undone_by_the_guard_within_a_second(self):
         demo, _ = self.start_fullscreen()

@@ -25,6 +25,18 @@ QUESTION = "vermicor: Start FullScreen?: Would You Like To Run In Fullscreen Mod
 CRASH = re.compile(r"Sanitizer|runtime error:|Segmentation fault")
 
 
+def threads_waiting(pid):
+    """The kernel function each of a process's threads waits in (its wchan)."""
+    waits = []
+    for task in sorted(os.listdir(f"/proc/{pid}/task")):
+        try:
+            with open(f"/proc/{pid}/task/{task}/wchan") as f:
+                waits.append(f.read() or "running")
+        except OSError:
+            pass
+    return waits
+
+
 class StartUp(harness.TestCase):
     timeout = 300  # a few hundred start-ups on two busy CPUs
     def setUp(self):
@@ -53,7 +65,14 @@ class StartUp(harness.TestCase):
             try:
                 status = demo.proc.wait(2.0)
             except subprocess.TimeoutExpired:
-                return "still running 2 s after the compositor died"
+                # Where each thread waits, and whether it ends at all (slow, or hung).
+                waits = threads_waiting(demo.proc.pid)
+                try:
+                    later = f"ended {demo.proc.wait(8.0)} later"
+                except subprocess.TimeoutExpired:
+                    later = "hung"
+                return (f"still running 2 s after the compositor died ({later}; threads in "
+                        f"{waits}): ...{demo.stderr()[-1500:]}")
             trace = demo.stderr()
             # The trace's lines are written piecemeal by the other thread, so the line may
             # stand inside one of them.

@@ -3,6 +3,7 @@ request, exit statuses, and what it says when it cannot show a window or a messa
 Usage: test_windowed.py PATH_TO_VERMICOR"""
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -111,6 +112,132 @@ class Windowed(DemoTestCase):
         self.assertNotIn(CAPTION, self.server.windows())
 
 
+def user_runs_anything(uid):
+    """Whether any process here runs as `uid`."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.stat(f"/proc/{pid}").st_uid == uid:
+                return True
+        except OSError:
+            pass
+    return False
+
+
+class Hostile(DemoTestCase):
+    """What a tester does to break it: a stopped or killed X server, closed standard streams,
+    limits on memory and processes. Each ends the program with status 0 on a close request
+    within a second, or with one line of the program's, last, and status 1."""
+
+    def assert_ends_within_a_second(self, demo, sig):
+        demo.proc.send_signal(sig)
+        sent = time.monotonic()
+        self.assertEqual(demo.wait(5), 0)
+        self.assertLess(time.monotonic() - sent, 1.0)
+
+    def test_term_or_int_with_the_x_server_stopped_ends_within_a_second(self):
+        def box_up():
+            demo = self.start()
+            self.server.wait_window("Start FullScreen?")
+            return demo
+
+        def drawing():
+            demo, wid = self.start_windowed()
+            self.assertTrue(self.server.wait_drawing(wid))
+            return demo
+
+        for show, sig in ((box_up, signal.SIGTERM), (drawing, signal.SIGTERM),
+                          (drawing, signal.SIGINT)):
+            with self.subTest(at=show.__name__, signal=sig.name):
+                demo = show()
+                self.server.proc.send_signal(signal.SIGSTOP)
+                try:
+                    time.sleep(0.3)  # the program now waits on the server
+                    self.assert_ends_within_a_second(demo, sig)
+                finally:
+                    self.server.proc.send_signal(signal.SIGCONT)
+
+    def test_the_x_server_killed_while_the_question_is_up_gives_one_line(self):
+        demo = self.start()
+        self.server.wait_window("Start FullScreen?")
+        self.server.proc.kill()
+        self.assertEqual(demo.wait(10), 1)
+        self.assertEqual(demo.stderr().splitlines(),
+                         [f'vermicor: display: connection to "{self.server.display}" lost'])
+
+    def test_closed_standard_streams_with_an_image_missing_run_and_end_on_term(self):
+        # The missing image's line must not go into whatever took descriptor 2 (the X
+        # connection, once): it goes nowhere, and the program runs.
+        binary = harness.copy_of_program(self.binary, images=("background.bmp",))
+        self.addCleanup(shutil.rmtree, os.path.dirname(binary))
+        demo = subprocess.Popen(["sh", "-c", 'exec "$0" <&- >&- 2>&-', binary],
+                                env=dict(self.server.env(), LP_NUM_THREADS="2"))
+        self.addCleanup(lambda: demo.poll() is None and (demo.kill(), demo.wait()))
+        self.answer("Start FullScreen?", "Escape")
+        wid = self.server.wait_window(CAPTION, self.patience)
+        self.assertTrue(self.server.wait_drawing(wid))
+        demo.terminate()
+        sent = time.monotonic()
+        self.assertEqual(demo.wait(5), 0)
+        self.assertLess(time.monotonic() - sent, 1.0)
+
+    def test_term_during_a_load_that_waits_ends_within_a_second(self):
+        # An image that is a FIFO nobody writes to: opening it waits (or, refused as no regular
+        # file, does not); either way a close request ends the program on time.
+        binary = harness.copy_of_program(self.binary, images=("background.bmp",))
+        self.addCleanup(shutil.rmtree, os.path.dirname(binary))
+        os.mkfifo(os.path.join(os.path.dirname(binary), "Data", "images", "Tube.bmp"))
+        demo = self.start(binary=binary)
+        self.answer("Start FullScreen?", "Escape")
+        time.sleep(1.0)  # the load has begun
+        self.assert_ends_within_a_second(demo, signal.SIGTERM)
+
+    def test_limits_end_with_one_line_of_ours_last_and_status_one(self):
+        with open(self.binary, "rb") as f:
+            sanitized = b"__asan_init" in f.read()
+        threads = "vermicor: threads: cannot start one (the limit of processes, ulimit -u, is " \
+                  "reached)"
+        # A process limit binds a user other than root: one that runs nothing else here.
+        user = next(uid for uid in range(54321, 60000) if not user_runs_anything(uid))
+        cases = [  # (limits, the line it ends with, or None: it may also run)
+            ({"processes": 1, "user": user}, threads),
+            # One thread more: Mesa's renderer waits for ever on the threads it could not start.
+            ({"processes": 2, "user": user}, None),
+            ({"address_space": 200_000 * 1024}, "vermicor: memory: exhausted (the address-space "
+                                                "limit, ulimit -v 200000, is reached)"),
+            ({"address_space": 400_000 * 1024}, None),
+        ]
+        for limits, line in cases:
+            with self.subTest(**limits):
+                if sanitized and "address_space" in limits:
+                    self.skipTest("AddressSanitizer cannot run under an address-space limit")
+                binary = harness.copy_of_program(self.binary)  # where another user can run it
+                self.addCleanup(shutil.rmtree, os.path.dirname(binary))
+                env = None
+                if sanitized:  # LeakSanitizer's check at the end needs a thread of its own
+                    env = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+                demo = self.start(env, binary=binary, **limits)
+                # The question, when the program gets that far, answered No; then a close
+                # request, when it gets as far as drawing.
+                if harness.wait_for(lambda: "Start FullScreen?" in self.server.windows()
+                                    or demo.proc.poll() is not None, 20):
+                    if demo.proc.poll() is None:
+                        self.answer("Start FullScreen?", "Escape")
+                harness.wait_for(lambda: CAPTION in self.server.windows()
+                                 or demo.proc.poll() is not None, 20)
+                if demo.proc.poll() is None and line is None:
+                    self.assert_ends_within_a_second(demo, signal.SIGTERM)
+                    continue
+                status = demo.wait(10)
+                ours = [x for x in demo.stderr().splitlines() if x.startswith("vermicor: ")]
+                self.assertEqual(status, 1, demo.stderr())
+                self.assertEqual(len(ours), 1, demo.stderr())
+                self.assertTrue(demo.stderr().endswith(ours[0] + "\n"), "ours comes last")
+                if line is None:
+                    self.assertRegex(ours[0], r"^vermicor: (memory: exhausted|threads: )")
+                else:
+                    self.assertEqual(ours[0], line)
+
+
 class HeldBackWindows(DemoTestCase):
     """A window manager that takes the map requests and maps late, or never (the harness's
     stand-in): the start-up box, which cannot be answered unseen, counts as no box (the
@@ -138,6 +265,18 @@ class HeldBackWindows(DemoTestCase):
         self.assertIsNone(demo.proc.poll(), "the program goes on")
         demo.proc.terminate()
         self.assertEqual(demo.wait(5), 0)
+
+    def test_term_during_the_wait_for_the_map_ends_within_a_second(self):
+        self.server.start_stand_in_wm(None)
+        demo = self.start()
+        # The box's wait is over: the window's own wait of 5 s comes next.
+        self.assertTrue(harness.wait_for(lambda: self.BOX in demo.lines(), 30), demo.lines())
+        time.sleep(1.5)
+        demo.proc.terminate()
+        sent = time.monotonic()
+        self.assertEqual(demo.wait(5), 0)
+        self.assertLess(time.monotonic() - sent, 1.0)
+        self.assertNotIn(self.WINDOW, demo.lines(), "the wait ended with the close request")
 
 
 class DisplayScaling(harness.TestCase):
@@ -213,5 +352,5 @@ class NoDisplay(harness.TestCase):
 
 if __name__ == "__main__":
     harness.require("Xvfb", "xdotool", "xwininfo", "import")
-    Windowed.binary = NoFonts.binary = HeldBackWindows.binary = sys.argv.pop(1)
+    Windowed.binary = NoFonts.binary = HeldBackWindows.binary = Hostile.binary = sys.argv.pop(1)
     unittest.main(verbosity=2)

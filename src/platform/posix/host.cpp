@@ -81,6 +81,19 @@ bool writeOutput(const std::string& text) {
     return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
 }
 
-void connectStandardStreams(bool) {}
+// A program started with a standard stream closed would hand that number to the next file or
+// connection it opens (the X connection as descriptor 2, say), and its lines would then be
+// written into it. Each closed one is opened on /dev/null first, before anything else is.
+void connectStandardStreams(bool) {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int opened = open("/dev/null", O_RDWR);
+        // The lowest free number: the closed stream's own, as all below it are open.
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,13 +33,25 @@ void installRestoreOnExit(void (*restore)()) {
 
 pid_t guardDisplay() {
     if (guardPid > 0) return guardPid;
+    static bool reported = false;  // one line however often a switch is asked for
+    const auto cannotStart = [] {
+        if (!reported) report("display guard", "cannot start");
+        reported = true;
+        return -1;
+    };
     const std::string path = besideProgram("vermicor-display-guard");
     // A socket rather than a pipe: a write to a guard that has gone (killed with the process
-    // group, say) fails with EPIPE instead of raising SIGPIPE in the program.
-    int fds[2];
+    // group, say) fails with EPIPE instead of raising SIGPIPE in the program. The pipe tells
+    // whether the guard really runs: its write end closes on the exec, or carries the exec's
+    // failure.
+    int fds[2], started[2];
     if (path.empty() || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
-        report("display guard", "cannot start");
-        return -1;
+        return cannotStart();
+    }
+    if (pipe2(started, O_CLOEXEC) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return cannotStart();
     }
     const pid_t pid = fork();
     if (pid == 0) {
@@ -51,13 +64,21 @@ pid_t guardDisplay() {
             dup2(fds[0], 3);
         }
         execl(path.c_str(), "vermicor-display-guard", "3", static_cast<char*>(nullptr));
+        const char failed = 1;
+        (void)!write(started[1], &failed, 1);
         _exit(127);
     }
     close(fds[0]);
-    if (pid < 0) {
+    close(started[1]);
+    char failed = 0;
+    ssize_t n;
+    while ((n = read(started[0], &failed, 1)) < 0 && errno == EINTR) {
+    }
+    close(started[0]);
+    if (pid < 0 || n != 0) {
+        if (pid > 0) waitpid(pid, nullptr, 0);
         close(fds[1]);
-        report("display guard", "cannot start");
-        return -1;
+        return cannotStart();
     }
     guardPid = pid;
     guardSocket = fds[1];  // stays open until this process ends

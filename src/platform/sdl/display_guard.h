@@ -22,7 +22,9 @@ void installRestoreOnExit(void (*restore)());
 
 // Called when the display is first switched: starts the guard process (once), which waits for
 // this process to end and then sets back the layout it was last handed, if it is not so.
-// Returns the guard's process id, or -1 (with a line on stderr) when it could not be started.
+// Returns the guard's process id, or -1 (with a line on stderr, the first time) when it could
+// not be started: then the display must not be switched, as nothing could set it back after a
+// kill.
 pid_t guardDisplay();
 
 // Hands the guard the monitors' layout to set back (one line, monitor_layout.h), or nothing

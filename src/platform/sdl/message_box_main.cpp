@@ -32,6 +32,10 @@ int main(int argc, char** argv) {
     const std::string_view driver = argv[1];
     // The program's driver first: with no video subsystem, SDL tries zenity before X11.
     if (driver == "x11") {
+        // A server that goes while the box is up is the program's to tell, in one line: Xlib's
+        // own handler would print one of its own here first (in SDL's box process as well,
+        // which inherits this one).
+        XSetIOErrorHandler([](Display*) -> int { _exit(kNoBox); });
         setMapPolicy({describeWindow, notShown});
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

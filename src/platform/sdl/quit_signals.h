@@ -6,7 +6,8 @@
 namespace platform::sdl {
 
 // SIGINT and SIGTERM from now on set the close request, and interrupt a wait in progress
-// (EINTR; the handler is installed without SA_RESTART).
+// (EINTR; the handler is installed without SA_RESTART). The first one also arms a timer
+// (SIGALRM, the layer's own): a process that has not ended 0.5 s later ends then, status 0.
 void catchQuitSignals();
 // Whether a close request has come.
 bool quitRequested();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/sdl/display_guard.h"
+#include "platform/sdl/memory_exhausted.h"
 #include "platform/sdl/saver_x11.h"
 #include "platform/sdl/sdl_internal.h"
 
@@ -40,7 +41,12 @@ bool SdlPlatform::setFormat(SdlWindow& w, const PIXELFORMATDESCRIPTOR& pfd) {
 
 SDL_GLContext SdlPlatform::createContext(SdlWindow& w) {
     SDL_GLContext made = SDL_GL_CreateContext(w.sdlWindow());
-    if (made != nullptr) SDL_GL_MakeCurrent(nullptr, nullptr);  // a new context is not current
+    if (made != nullptr) {
+        SDL_GL_MakeCurrent(nullptr, nullptr);  // a new context is not current
+    } else {
+        checkCompositor();  // a compositor gone is the cause to tell, not the context
+        checkMemory();
+    }
     return made;
 }
 
@@ -106,8 +112,10 @@ std::int32_t SdlPlatform::ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint
         if (gap < bestGap) best = i, bestGap = gap;
     }
     if (best < 0) return DISP_CHANGE_BADMODE;
+    // A switch that a kill could leave behind is refused: the program then offers windowed
+    // mode as for a mode the display does not have.
+    if (guardDisplay() < 0) return DISP_CHANGE_FAILED;
     SDL_GetDisplayMode(0, best, &target_);
-    guardDisplay();
     recordLayout();
     switched_ = true;
     return DISP_CHANGE_SUCCESSFUL;

@@ -4,13 +4,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xresource.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -20,6 +23,7 @@
 #include "platform/report.h"
 #include "platform/saver.h"
 #include "platform/sdl/display_guard.h"
+#include "platform/sdl/memory_exhausted.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/saver_x11.h"
@@ -69,15 +73,14 @@ int onXConnectionLost(Display* display) {
     displayLost(DisplayString(display));
 }
 
-// Xlib's handler of the server's refusals ends the process. One refusal is no fault: SDL gives
-// the focus to a window it has shown when no EWMH window manager runs, and a window that a
-// window manager holds back (see x11_map.h) is not viewable yet, which the server refuses with
-// BadMatch. Every other refusal goes to the handler before (Xlib's).
+// A refusal of the server ends the process, as Xlib's own handler does, with one line of ours
+// (memory_exhausted.h). One refusal is no fault: SDL gives the focus to a window it has shown
+// when no EWMH window manager runs, and a window that a window manager holds back (see
+// x11_map.h) is not viewable yet, which the server refuses with BadMatch.
 namespace {
-XErrorHandler xlibOnError = nullptr;
 int onFocusRefused(Display* display, XErrorEvent* error) {
     if (error->request_code == X_SetInputFocus && error->error_code == BadMatch) return 0;
-    return xlibOnError != nullptr ? xlibOnError(display, error) : 0;
+    endOnXError(display, error);
 }
 }  // namespace
 
@@ -141,32 +144,56 @@ Probe probeWayland(const std::string& name) {
     return {Compositor::usable, display};
 }
 
-// Whether the compositor has hung up on `own`, waiting up to `ms` milliseconds (-1: for ever).
-bool hungUp(wl_display* own, int ms) {
-    pollfd hangUp{wl_display_get_fd(own), 0, 0};
-    int ready;
-    while ((ready = poll(&hangUp, 1, ms)) < 0 && errno == EINTR) {
-    }
-    return ready > 0;
-}
-
-// The compositor's hang-up ends the process, noticed on the probe's connection by a thread that
-// does nothing else: SDL's event pump can loop for ever on a dead connection (libdecor's cairo
-// plugin dispatches without looking at the connection's error), and then no check after an
-// event ever runs; nor could one run while the program waits in a message box.
-wl_display* watched = nullptr;  // the connection watchCompositor watches
+// SDL's own connection to the compositor, taken as SDL makes it (the program's
+// wl_display_connect stands in front of libwayland's). It can see the compositor's end before
+// the probe's does: a compositor that is killed while it starts a client of its own (its
+// desktop shell) leaves that child holding the probe's socket until the child's exec. -1 until
+// SDL has connected.
+std::atomic<int> sdlConnection{-1};
+wl_display* watched = nullptr;  // the probe's connection, which watchCompositor watches
 std::string watchedName;
 
+// Whether the compositor has hung up on the probe's connection or on SDL's, waiting up to `ms`
+// milliseconds (-1: for ever). Without a hang-up a wait for ever wakes now and then, to take in
+// SDL's connection once it is made.
+bool hungUp(int ms) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const int sdl = sdlConnection.load();
+        pollfd hangUps[2] = {{wl_display_get_fd(watched), 0, 0}, {sdl, 0, 0}};
+        int wait = 200;
+        if (ms >= 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+            wait = static_cast<int>(std::clamp<long long>(left.count(), 0, 200));
+        }
+        const int ready = poll(hangUps, sdl >= 0 ? 2 : 1, wait);
+        if (ready < 0 && errno != EINTR) return false;
+        for (const pollfd& p : hangUps) {
+            if (p.revents & (POLLHUP | POLLERR)) return true;
+        }
+        // Closed under the poll: no hang-up, and no longer SDL's.
+        if (int closed = sdl; hangUps[1].revents & POLLNVAL) {
+            sdlConnection.compare_exchange_strong(closed, -1);
+        }
+        if (ms >= 0 && Clock::now() >= end) return false;
+    }
+}
+
+// The compositor's hang-up ends the process, noticed on the probe's connection or SDL's by a
+// thread that does nothing else: SDL's event pump can loop for ever on a dead connection
+// (libdecor's cairo plugin dispatches without looking at the connection's error), and then no check
+// after an event ever runs; nor could one run while the program waits in a message box.
 void watchCompositor(wl_display* own, const std::string& name) {
     watched = own;
     watchedName = name;
-    std::thread([own, name] {
+    std::thread([name] {
         sigset_t quitSignals;
         sigemptyset(&quitSignals);
         sigaddset(&quitSignals, SIGINT);
         sigaddset(&quitSignals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);  // they are the main thread's
-        hungUp(own, -1);
+        hungUp(-1);
         displayLost(name);
     }).detach();
 }
@@ -174,13 +201,13 @@ void watchCompositor(wl_display* own, const std::string& name) {
 // SDL's libdecor error handler ends the process with exit(1) and a message it does not print
 // (its log priority); when that is the compositor's going, the line is still owed.
 void reportLostCompositorAtExit() {
-    if (watched != nullptr && hungUp(watched, 0)) displayLost(watchedName);
+    if (watched != nullptr && hungUp(0)) displayLost(watchedName);
 }
 
 }  // namespace
 
 void checkCompositor() {
-    if (watched != nullptr && hungUp(watched, 100)) displayLost(watchedName);
+    if (watched != nullptr && hungUp(100)) displayLost(watchedName);
 }
 
 namespace {
@@ -202,14 +229,12 @@ bool initDriver(const char* driver) {
 // on Wayland, where no Xlib lock exists that it could wait on (see display_guard.h). Any other
 // fault goes on to the handler before it (a sanitizer's, or the default).
 struct {
-    int fd = -1;       // the watched connection's
     std::string line;  // the lost connection's, as report() writes it
     struct sigaction before {};
 } onWayland;
 
 void onFault(int) {
-    pollfd hangUp{onWayland.fd, 0, 0};
-    if (poll(&hangUp, 1, 100) > 0) {
+    if (hungUp(100)) {  // on either connection: SDL's may be the first to see it
         if (lossClaimed.test_and_set()) {
             for (;;) pause();  // the watcher is writing the line and ends the process
         }
@@ -224,7 +249,6 @@ void onFault(int) {
 // (its driver "not available", or no display), nor with a fault.
 bool initWayland(const Probe& probe, const std::string& name) {
     watchCompositor(probe.connection, name);
-    onWayland.fd = wl_display_get_fd(probe.connection);
     onWayland.line = reportLine("display", connectionLost(name)) + "\n";
     struct sigaction faults {};
     faults.sa_handler = onFault;
@@ -276,6 +300,7 @@ bool initVideo() {
         }
         if (why.empty()) why = "cannot open display " + tried;
     }
+    checkMemory();
     report("display", why);
     return false;
 }
@@ -301,13 +326,15 @@ bool start() {
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     }
-    if (!initVideo()) return false;
+    // Before any X connection is made: Xlib's own handler would print its line first.
+    XSetIOErrorHandler(onXConnectionLost);
+    endOnExhaustedMemory();
+    if (!threadsCanStart() || !initVideo()) return false;
     static SdlPlatform instance;
     running = &instance;
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     if (driver == "x11") {
-        XSetIOErrorHandler(onXConnectionLost);
-        xlibOnError = XSetErrorHandler(onFocusRefused);
+        XSetErrorHandler(onFocusRefused);
         setMapPolicy({nullptr, [] {
                           report("window",
                                  notMappedInTime() + "; going on, it appears when it is mapped");
@@ -329,4 +356,26 @@ bool start() {
 
 bool platform::startPlatform() {
     return sdl::start();
+}
+
+// SDL links libwayland-client, and the program exports this one (the layer's link options), so
+// SDL's connection comes through here. The last one made is SDL's: the probe's comes first.
+extern "C" wl_display* wl_display_connect(const char* name) {
+    using Connect = wl_display* (*)(const char*);
+    static const Connect libwayland =
+        reinterpret_cast<Connect>(dlsym(RTLD_NEXT, "wl_display_connect"));
+    if (libwayland == nullptr) return nullptr;
+    wl_display* made = libwayland(name);
+    if (made != nullptr) platform::sdl::sdlConnection = wl_display_get_fd(made);
+    return made;
+}
+
+// A connection closed (SDL_Quit) is no hang-up, and its number may be taken again.
+extern "C" void wl_display_disconnect(wl_display* display) {
+    using Disconnect = void (*)(wl_display*);
+    static const Disconnect libwayland =
+        reinterpret_cast<Disconnect>(dlsym(RTLD_NEXT, "wl_display_disconnect"));
+    int fd = wl_display_get_fd(display);
+    platform::sdl::sdlConnection.compare_exchange_strong(fd, -1);
+    if (libwayland != nullptr) libwayland(display);
 }

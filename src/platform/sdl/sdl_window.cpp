@@ -7,6 +7,7 @@
 #include "platform/report.h"
 #include "platform/saver.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/memory_exhausted.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/saver_x11.h"
@@ -54,6 +55,7 @@ bool SdlWindow::create(bool gl) {
                                                 SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window_ == nullptr) {
         checkCompositor();
+        checkMemory();
         report("window", SDL_GetError());
         return false;
     }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/sdl/quit_signals.h"
+
 namespace platform::sdl {
 namespace {
 
@@ -15,9 +17,12 @@ Bool isMapNotifyOf(Display*, XEvent* event, XPointer window) {
     return event->type == MapNotify && event->xmap.window == *reinterpret_cast<Window*>(window);
 }
 
-// True once the window's MapNotify is at the head of the queue; false after kMapWait without
-// it. Other events stay queued in their order.
-bool waitForMapNotify(Display* display, Window window) {
+enum class Mapped { yes, notInTime, quitting };
+
+// Whether the window's MapNotify is at the head of the queue, with kMapWait at most for it, or
+// a close request (SIGTERM, SIGINT) came first: the wait is no reason to hold up the end. Other
+// events stay queued in their order.
+Mapped waitForMapNotify(Display* display, Window window) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + kMapWait;
     XEvent event;
@@ -25,10 +30,11 @@ bool waitForMapNotify(Display* display, Window window) {
         // Reads what the server has sent, and flushes the map request on the first round.
         if (XCheckIfEvent(display, &event, isMapNotifyOf, reinterpret_cast<XPointer>(&window))) {
             XPutBackEvent(display, &event);
-            return true;
+            return Mapped::yes;
         }
+        if (quitRequested()) return Mapped::quitting;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) return false;
+        if (left <= 0) return Mapped::notInTime;
         pollfd connection{ConnectionNumber(display), POLLIN, 0};
         poll(&connection, 1, static_cast<int>(std::min<long long>(left, 100)));
     }
@@ -62,7 +68,7 @@ extern "C" int XMapRaised(Display* display, Window window) {
         XSelectInput(display, window, attributes.your_event_mask | StructureNotifyMask);
     }
     const int result = xlib(display, window);
-    if (!waitForMapNotify(display, window)) {
+    if (const Mapped state = waitForMapNotify(display, window); state != Mapped::yes) {
         XEvent mapped{};
         mapped.xmap.type = MapNotify;
         mapped.xmap.send_event = True;
@@ -70,7 +76,7 @@ extern "C" int XMapRaised(Display* display, Window window) {
         mapped.xmap.event = window;
         mapped.xmap.window = window;
         XPutBackEvent(display, &mapped);
-        if (policy.notMapped != nullptr) policy.notMapped();
+        if (state == Mapped::notInTime && policy.notMapped != nullptr) policy.notMapped();
     }
     return result;
 }
