@@ -72,11 +72,18 @@ int onXConnectionLost(Display* display) {
 // Xlib's handler of the server's refusals ends the process. One refusal is no fault: SDL gives
 // the focus to a window it has shown when no EWMH window manager runs, and a window that a
 // window manager holds back (see x11_map.h) is not viewable yet, which the server refuses with
-// BadMatch. Every other refusal goes to the handler before (Xlib's).
+// BadMatch. An error that comes when the server has gone is the connection's loss: a GL driver
+// may raise one itself first (zink's GLX, a swap on the window whose swapchain went with the
+// server), and Xlib's handler would end the process without the line. Every other refusal goes
+// to the handler before (Xlib's).
 namespace {
 XErrorHandler xlibOnError = nullptr;
 int onFocusRefused(Display* display, XErrorEvent* error) {
     if (error->request_code == X_SetInputFocus && error->error_code == BadMatch) return 0;
+    pollfd server{ConnectionNumber(display), POLLIN, 0};
+    if (poll(&server, 1, 0) > 0 && (server.revents & (POLLHUP | POLLERR)) != 0) {
+        displayLost(DisplayString(display));
+    }
     return xlibOnError != nullptr ? xlibOnError(display, error) : 0;
 }
 }  // namespace
