@@ -19,7 +19,9 @@ platform::DEVMODEA findDisplayMode(std::int16_t width, std::int16_t height, std:
 // windowed (clearing `fullscreenFlag`) or ends the process.
 void enterFullscreenMode(std::int16_t width, std::int16_t height, std::int16_t bits,
                          bool& fullscreenFlag, const std::int32_t& refreshRate);
-// Switches back to the mode the last enterFullscreenMode recorded.
+// Switches back to the desktop: the enumerated mode that matches the desktop mode the last
+// enterFullscreenMode recorded, applied as it stands (the last one enumerated when none
+// matches: "Deliberate" in the .cpp).
 void restoreDesktopMode();
 // Leaves the cursor's display count at -1 (hidden), remembering the count before.
 void hideCursor();

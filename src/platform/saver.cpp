@@ -13,6 +13,9 @@ namespace platform {
 
 namespace {
 std::optional<SaverRequest> requested;
+// How many lines had been reported when the last box was told (boxAsLine); a request starts
+// the count again, so that no state outlives the request that made it.
+std::size_t told = 0;
 }  // namespace
 
 const std::optional<SaverRequest>& saverRequest() {
@@ -21,6 +24,7 @@ const std::optional<SaverRequest>& saverRequest() {
 
 void requestSaver(const SaverRequest& request) {
     requested = request;
+    told = 0;
 }
 
 std::optional<std::uint64_t> parseWindowId(std::string_view text) {
@@ -41,7 +45,6 @@ bool boxAsLine(std::string_view text, std::string_view caption) {
     // A box that follows a line of the layer's tells the same failure again, in the program's
     // general words ("Can't Set The PixelFormat." after the driver's reason): the reason is
     // the one line a failure gets.
-    static std::size_t told = 0;
     if (reportedLines() > told) {
         told = reportedLines();
         return true;

@@ -1,6 +1,7 @@
 // The picture: the scene's render state and its two textures, the background cube turning about
-// the viewer, and the tube of 65 rings whose radius, sideways offset and texture offset move in
-// travelling sine waves. Immediate mode, recomputed in full every frame.
+// its own centre with the viewer inside it, and the tube of 65 rings whose radius, sideways
+// offset and texture offset move in travelling sine waves. Immediate mode, recomputed in full
+// every frame.
 #include "scene/scene.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 // The picture: the scene's render state and its two textures, the background cube turning about
-// the viewer, and the tube of 65 rings whose radius, sideways offset and texture offset move in
-// travelling sine waves.
+// its own centre with the viewer inside it, and the tube of 65 rings whose radius, sideways
+// offset and texture offset move in travelling sine waves.
 #pragma once
 
 #include <array>

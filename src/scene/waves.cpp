@@ -52,7 +52,8 @@ void updateWaves(float tf) {
 Corner tubeCorner(int r, int k) {
     const double radius = double{ringRadius[r]} * 0.7;
     const double s = double{ringTexShift[r]} + static_cast<double>(4 * k) / kSegments;
-    const double along = (r * kTubeLength) / 64;
+    // Ring r stands r bands along the tube; 65 rings bound 64 bands.
+    const double along = (r * kTubeLength) / (kRings - 1);
     return {static_cast<float>(s), static_cast<float>(along),
             static_cast<float>(double{ringShiftX[r]} + radius * segmentAngles.cosA[k]),
             static_cast<float>(along), static_cast<float>(radius * segmentAngles.sinA[k])};

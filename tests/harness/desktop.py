@@ -398,9 +398,10 @@ class Demo:
             return f.read()
 
     def lines(self):
-        """stderr without a WAYLAND_DEBUG trace and libdecor's notes about its plugins."""
-        return [line for line in self.stderr().splitlines()
-                if not re.match(r"\[\s*\d+\.\d+\]", line) and "plugin" not in line]
+        """The program's own lines on stderr (each begins "vermicor: "), without what the
+        libraries beneath it write there: a WAYLAND_DEBUG trace, libdecor's notes about its
+        plugins, a GL driver's warnings (zink's lavapipe names an unset XDG_RUNTIME_DIR)."""
+        return [line for line in self.stderr().splitlines() if line.startswith("vermicor: ")]
 
     def stop(self):
         if self.proc.poll() is None:

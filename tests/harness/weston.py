@@ -93,6 +93,16 @@ class Weston:
         time.sleep(hold)
         self.x.run("xdotool", "keyup", key)
 
+    def hold(self, key, until, timeout=10.0):
+        """Holds a key down until `until()` is true (or `timeout` seconds pass), as a person
+        holds a key until the program reacts: a slow driver's frame (softpipe's take 0.1 s
+        and more) may outlast a short press. Returns what `until` last gave."""
+        self.x.run("xdotool", "keydown", key)
+        try:
+            return wait_for(until, timeout, 0.1)
+        finally:
+            self.x.run("xdotool", "keyup", key)
+
     def screenshot(self):
         folder = tempfile.mkdtemp(prefix="weston-shot-")
         try:

@@ -123,7 +123,7 @@ class Preview(SaverTestCase):
         # A preview's host may just destroy the window: that ends the saver, quietly.
         window.destroy()
         self.assertEqual(demo.wait(2), 0)
-        self.assertEqual(demo.stderr(), "")
+        self.assertEqual(demo.lines(), [])
 
     def test_sigterm_at_any_moment_ends_it_within_a_second_with_status_0(self):
         # While it starts (its handler in place, the window, GL and textures being set up), while
@@ -140,7 +140,7 @@ class Preview(SaverTestCase):
                 else:
                     demo.proc.send_signal(signal.SIGTERM)
                 self.assertEqual(demo.wait(1.0), 0)
-                self.assertEqual(demo.stderr(), "")
+                self.assertEqual(demo.lines(), [])
 
     def test_a_failure_is_one_line_and_status_1_never_a_box(self):
         no_gl = XServer(glx=False)

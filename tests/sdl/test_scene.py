@@ -25,7 +25,7 @@ class Scene(DemoTestCase):
         second = self.server.screenshot(wid)
         self.server.key(wid, "Escape")
         self.assertEqual(demo.wait(5), 0)
-        self.assertEqual(demo.stderr(), "", "both images load")
+        self.assertEqual(demo.lines(), [], "both images load")
 
         # Not white (images missing), not black (nothing drawn): many colours, little black.
         self.assertGreater(harness.colourfulness(first), 300)
@@ -62,7 +62,7 @@ class BadImages(DemoTestCase):
         status = demo.wait(5)
         self.server.wait_gone(harness.CAPTION)
         self.assertEqual(status, 0)
-        return folder + "/Data/images", demo.stderr().splitlines()
+        return folder + "/Data/images", demo.lines()
 
     def test_each_bad_image_is_named_once_and_the_demo_carries_on(self):
         def data(folder, tube=None, background=None):
@@ -166,6 +166,20 @@ class LowMemory(DemoTestCase):
     one: the image is refused with one line whether the reader or the GL runs out of memory,
     and the demo runs on with a white tube."""
 
+    def address_space_in_use(self):
+        """The most address space the demo has held (kiB) in a second of frames with its own
+        images: the driver's share differs (about 0.45 GiB for softpipe, 0.6 GiB for llvmpipe,
+        1.2 GiB for zink on lavapipe), so the limits below are set above it."""
+        demo, wid = self.start_windowed()
+        self.assertTrue(self.server.wait_drawing(wid, 30), "the frame loop runs")
+        time.sleep(1.0)
+        with open(f"/proc/{demo.proc.pid}/status") as f:
+            (peak,) = [int(line.split()[1]) for line in f if line.startswith("VmPeak:")]
+        self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 20)
+        self.assertEqual(demo.wait(10), 0)
+        self.server.wait_gone(harness.CAPTION)
+        return peak
+
     def test_an_image_that_does_not_fit_is_refused_and_the_demo_runs_on(self):
         with open(self.binary, "rb") as f:
             if b"__asan_init" in f.read():
@@ -183,9 +197,11 @@ class LowMemory(DemoTestCase):
         tube = images + "/Tube.bmp"
         refused = f"vermicor: {tube}: not enough memory for a 16384 x 16384 image"
         truncated = f"vermicor: {tube}: truncated: 0 of 1073741824 bytes of pixel data"
+        # The pixel buffer is 1 GiB; the GL's copies of it take at least as much again.
+        in_use = self.address_space_in_use()
         cases = [
-            (1_500_000, [refused]),  # the reader cannot have the pixel buffer
-            (3_000_000, [truncated, refused]),  # the reader can; the GL's copies cannot
+            (in_use + 512 * 1024, [refused]),  # the reader cannot have the pixel buffer
+            (in_use + 1536 * 1024, [truncated, refused]),  # the reader can; the GL's copies not
         ]
         for kib, expected in cases:
             with self.subTest(address_space_kib=kib):
@@ -200,7 +216,7 @@ class LowMemory(DemoTestCase):
                 self.assertGreater(white / (centre.width * centre.height), 0.1, "a white tube")
                 self.server.hold(wid, "Escape", lambda: demo.proc.poll() is not None, 20)
                 self.assertEqual(demo.wait(10), 0)
-                self.assertEqual(demo.stderr().splitlines(), expected)
+                self.assertEqual(demo.lines(), expected)
                 self.server.wait_gone(harness.CAPTION)
 
 

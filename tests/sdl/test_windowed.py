@@ -47,7 +47,7 @@ class Windowed(DemoTestCase):
         started = time.monotonic()
         self.assertEqual(demo.wait(5), 0)
         self.assertLess(time.monotonic() - started, 1.0)
-        self.assertEqual(demo.stderr(), "")
+        self.assertEqual(demo.lines(), [])
 
     def test_close_request_ends_with_status_zero(self):
         demo, wid = self.start_windowed()
@@ -100,7 +100,7 @@ class Windowed(DemoTestCase):
         self.assertTrue(self.server.wait_drawing(wid))
         self.server.proc.kill()
         self.assertEqual(demo.wait(10), 1)
-        self.assertEqual(demo.stderr().splitlines(),
+        self.assertEqual(demo.lines(),
                          [f'vermicor: display: connection to "{self.server.display}" lost'])
 
     def test_yes_at_start_with_the_mode_refused_and_no_closes_with_status_one(self):

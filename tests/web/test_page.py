@@ -539,27 +539,46 @@ class ForbiddenFullscreen(PageTestCase):
 
 class BadTube(PageTestCase):
     """A Tube image missing, or wider than the page's GL can hold: the program runs on, with
-    the line shown under the window and a white tube."""
-
-    CASES = (
-        ("site-without-tube",
-         "vermicor: /vermicor/Data/images/Tube.bmp: No such file or directory"),
-        ("site-wide-tube", "vermicor: /vermicor/Data/images/Tube.bmp: image size 8193 x 1 "
-                           "exceeds the largest texture side, 8192"),
-    )
+    the line shown under the window and a white tube. The largest side is the GL's own (8192 in
+    SwiftShader, 16384 in ANGLE on Mesa), so the wide tube's site is made here, one pixel wider
+    than the page's WebGL says."""
 
     @classmethod
     def setUpClass(cls):
         cls.browser = Browser()
+        side = cls.browser.evaluate(
+            "(function() { var gl = document.createElement('canvas').getContext('webgl2'); "
+            "return gl.getParameter(gl.MAX_TEXTURE_SIZE); })()")
+        cls.folder = tempfile.mkdtemp(prefix="vermicor-wide-tube-")
+        images = os.path.join(cls.folder, "Data", "images")
+        os.makedirs(images)
+        shutil.copy(os.path.join(BUILD, "Data", "images", "background.bmp"), images)
+        row = bytes([0x40, 0x80, 0xC0]) * (side + 1)
+        with open(os.path.join(images, "Tube.bmp"), "wb") as f:
+            f.write(harness.bmp(side + 1, 1, 24, row + b"\0" * (-len(row) % 4)))
+        wide = os.path.join(cls.folder, "site")
+        subprocess.run([sys.executable, os.path.join(HERE, "..", "..", "src", "platform", "web",
+                                                     "make_site.py"),
+                        os.path.join(BUILD, "linked", "vermicor"), wide,
+                        os.path.join(cls.folder, "Data"), os.path.join(BUILD, "web-icons")],
+                       check=True)
+        cls.cases = (
+            ("without a tube", os.path.join(BUILD, "site-without-tube"),
+             "vermicor: /vermicor/Data/images/Tube.bmp: No such file or directory"),
+            ("a tube too wide", wide,
+             f"vermicor: /vermicor/Data/images/Tube.bmp: image size {side + 1} x 1 exceeds the "
+             f"largest texture side, {side}"),
+        )
 
     @classmethod
     def tearDownClass(cls):
         cls.browser.close()
+        shutil.rmtree(cls.folder, ignore_errors=True)
 
     def test_the_line_is_shown_and_the_tube_is_white(self):
-        for site, line in self.CASES:
-            with self.subTest(site=site):
-                self.server = Server(os.path.join(BUILD, site))
+        for name, site, line in self.cases:
+            with self.subTest(name):
+                self.server = Server(site)
                 try:
                     self.open()
                     self.box()

@@ -1,5 +1,6 @@
 // The platform on SDL2: window toolkit and Win32 services for real runs (X11 first, Wayland
-// through SDL). The only part of the program that includes SDL.
+// through SDL). This header, the layer's start, includes no SDL: of the program, only the
+// layer's own sources in this folder include SDL.
 #pragma once
 
 #include "platform/toolkit.h"

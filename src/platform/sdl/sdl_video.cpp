@@ -76,10 +76,17 @@ int onXConnectionLost(Display* display) {
 // A refusal of the server ends the process, as Xlib's own handler does, with one line of ours
 // (memory_exhausted.h). One refusal is no fault: SDL gives the focus to a window it has shown
 // when no EWMH window manager runs, and a window that a window manager holds back (see
-// x11_map.h) is not viewable yet, which the server refuses with BadMatch.
+// x11_map.h) is not viewable yet, which the server refuses with BadMatch. An error that comes
+// when the server has gone is the connection's loss: a GL driver may raise one itself first
+// (zink's GLX, a swap on the window whose swapchain went with the server), and the line is then
+// the lost connection's.
 namespace {
 int onFocusRefused(Display* display, XErrorEvent* error) {
     if (error->request_code == X_SetInputFocus && error->error_code == BadMatch) return 0;
+    pollfd server{ConnectionNumber(display), POLLIN, 0};
+    if (poll(&server, 1, 0) > 0 && (server.revents & (POLLHUP | POLLERR)) != 0) {
+        displayLost(DisplayString(display));
+    }
     endOnXError(display, error);
 }
 }  // namespace
