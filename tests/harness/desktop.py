@@ -65,13 +65,15 @@ class XServer:
         wm = subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
         try:
+            # 30 s: on a machine whose every core is busy (the suite run beside other runs,
+            # load near 40) openbox's first window has taken more than 10 s.
             if not wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in
-                            self.run("xprop", "-root").stdout, 10):
-                raise RuntimeError("openbox did not take the screen in 10 s")
+                            self.run("xprop", "-root").stdout, 30):
+                raise RuntimeError("openbox did not take the screen in 30 s")
             x = Connection(self.display)
             try:
-                if not x.probe_mapped(10):
-                    raise RuntimeError("openbox did not map a window in 10 s")
+                if not x.probe_mapped(30):
+                    raise RuntimeError("openbox did not map a window in 30 s")
             finally:
                 x.close()
         except BaseException:
