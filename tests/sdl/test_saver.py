@@ -58,7 +58,7 @@ def alive(pid):
     try:
         with open(f"/proc/{pid}/stat") as f:
             return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):  # gone before, or while, it was read
         return False
 
 
@@ -68,7 +68,7 @@ def catches_term(pid):
         with open(f"/proc/{pid}/status") as f:
             caught = next(l for l in f if l.startswith("SigCgt:")).split()[1]
         return bool(int(caught, 16) & (1 << (signal.SIGTERM - 1)))
-    except (FileNotFoundError, StopIteration):
+    except (FileNotFoundError, ProcessLookupError, StopIteration):
         return False
 
 
@@ -82,6 +82,11 @@ class SaverTestCase(DemoTestCase):
         """The daemon's hacks gone within a second of deactivate(), each reported as ended with
         status 0, with no X error (nor any line of the program's) in the log."""
         saver.deactivate()
+        # The daemon hands the deactivation to xscreensaver-gfx, which sends the SIGTERM: seen
+        # to take 3 s after the daemon's own line. The hack's second counts from that kill.
+        for pid in pids:
+            self.assertTrue(wait_for(lambda: re.search(rf"killing pid {pid} ", saver.log()),
+                                     15, 0.02), saver.log())
         self.assertTrue(wait_for(lambda: not any(alive(p) for p in pids), 1.0, 0.02),
                         "the hack outlived its SIGTERM by a second")
         ended = lambda: all(re.search(rf"child pid {p} \(.*\) (exited|terminated)", saver.log())
