@@ -137,14 +137,9 @@ class LongFile(DemoTestCase):
     and a file longer than its image is no fault, so nothing is said."""
 
     def test_only_what_the_header_needs_is_read(self):
-        folder = tempfile.mkdtemp(prefix="vermicor-copy-")
-        self.addCleanup(shutil.rmtree, folder)
-        binary = os.path.join(folder, "vermicor")
-        shutil.copy(self.binary, binary)
-        images = os.path.join(folder, "Data", "images")
-        os.makedirs(images)
-        shutil.copy(os.path.join(os.path.dirname(self.binary), "Data", "images",
-                                 "background.bmp"), images)
+        binary = harness.copy_of_program(self.binary, helpers=(), images=("background.bmp",))
+        self.addCleanup(shutil.rmtree, os.path.dirname(binary))
+        images = os.path.join(os.path.dirname(binary), "Data", "images")
         tube = os.path.join(images, "Tube.bmp")
         with open(tube, "wb") as f:
             f.write(harness.bmp(2048, 2048, 24, b""))
@@ -184,14 +179,9 @@ class LowMemory(DemoTestCase):
         with open(self.binary, "rb") as f:
             if b"__asan_init" in f.read():
                 self.skipTest("AddressSanitizer cannot run under an address-space limit")
-        folder = tempfile.mkdtemp(prefix="vermicor-copy-")
-        self.addCleanup(shutil.rmtree, folder)
-        binary = os.path.join(folder, "vermicor")
-        shutil.copy(self.binary, binary)
-        images = os.path.join(folder, "Data", "images")
-        os.makedirs(images)
-        shutil.copy(os.path.join(os.path.dirname(self.binary), "Data", "images",
-                                 "background.bmp"), images)
+        binary = harness.copy_of_program(self.binary, helpers=(), images=("background.bmp",))
+        self.addCleanup(shutil.rmtree, os.path.dirname(binary))
+        images = os.path.join(os.path.dirname(binary), "Data", "images")
         with open(os.path.join(images, "Tube.bmp"), "wb") as f:
             f.write(harness.bmp(16384, 16384, 32, b""))
         tube = images + "/Tube.bmp"
