@@ -28,6 +28,13 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 ELF_MACHINES = {62: "amd64", 183: "arm64"}  # Debian's name of the CPU a program is built for
 
 
+def sanitized():
+    """Whether BUILD is a sanitizer build: never shipped, and built without fortify (the
+    sanitizers check those calls their own way)."""
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+        return "VERMICOR_SANITIZE:BOOL=ON" in f.read()
+
+
 class InstalledTestCase(DemoTestCase):
     def assert_runs_with_its_images(self, entry):
         """The demo started through `entry` draws its scene, both images found, and Escape
@@ -152,9 +159,8 @@ class DebianPackage(InstalledTestCase):
         # lintian sees fortification only in a __*_chk call, which a program whose every call
         # is checked at compile time lacks (the package overrides that tag): the compile
         # commands say it. A sanitizer build checks those calls its own way.
-        cache = os.path.join(BUILD, "CMakeCache.txt")
         commands = os.path.join(BUILD, "compile_commands.json")
-        if not os.path.exists(commands) or "VERMICOR_SANITIZE:BOOL=ON" in open(cache).read():
+        if not os.path.exists(commands) or sanitized():
             self.skipTest("no compile commands of a build without sanitizers")
         with open(commands) as f:
             for entry in json.load(f):
@@ -173,11 +179,13 @@ class DebianPackage(InstalledTestCase):
 
     def test_lintian_reports_no_errors_and_the_desktop_entry_and_metainfo_are_valid(self):
         # Every tag shown, down to the informational ones: none of them about hardening
-        # (the package's overrides say why the one left is not a fault).
+        # (the package's overrides say why the one left is not a fault), but in a sanitizer
+        # build, which is never shipped and is built without fortify.
         lint = subprocess.run(["lintian", "--fail-on", "error", "--display-info", "--pedantic",
                                self.deb], capture_output=True, text=True)
         self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
-        self.assertNotIn("hardening-", lint.stdout)
+        if not sanitized():
+            self.assertNotIn("hardening-", lint.stdout)
         share = os.path.join(self.root, "usr", "share")
         entry = os.path.join(share, "applications", "vermicor.desktop")
         valid = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
