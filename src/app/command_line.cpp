@@ -2,11 +2,11 @@
 // given to this file as VERMICOR_VERSION; the commit comes from the header the build makes.
 #include "app/command_line.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -87,19 +87,54 @@ std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t low,
     return value;
 }
 
-// A decimal number as written ("2", "0.5", "1e1"): digits, a point, an exponent, nothing else.
-// (strtod, since not every standard library has from_chars for doubles; the program never sets
-// a locale, so the point is always ".".)
+// A decimal number as written ("2", "0.5", "1e1"): an optional sign, digits with at most one
+// point, an optional exponent; nothing else. Read by hand rather than with strtod, whose long
+// double arithmetic costs the page some 40 KB of WebAssembly: up to 15 significant digits and a
+// power of ten up to 22 are exact doubles, so one multiplication or division rounds once, as
+// strtod does. Anything beyond that is no factor the program takes.
 std::optional<double> decimalNumber(std::string_view text) {
-    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) {
-        return std::nullopt;
+    std::size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    std::uint64_t digits = 0;
+    int significant = 0, scale = 0, read = 0;
+    bool point = false;
+    for (; i < text.size() &&
+           (std::isdigit(static_cast<unsigned char>(text[i])) || (text[i] == '.' && !point));
+         ++i) {
+        if (text[i] == '.') {
+            point = true;
+            continue;
+        }
+        ++read;
+        if (digits == 0 && text[i] == '0') {
+            if (point) --scale;  // a leading zero after the point only moves it
+            continue;
+        }
+        if (++significant > 15) return std::nullopt;
+        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (point) --scale;
     }
-    const std::string copy(text);
-    char* last = nullptr;
-    errno = 0;
-    const double value = std::strtod(copy.c_str(), &last);
-    if (errno != 0 || last != copy.c_str() + copy.size()) return std::nullopt;
-    return value;
+    if (read == 0) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        int exponent = 0;
+        const char* end = text.data() + text.size();
+        const char* from = text.data() + i + 1;
+        if (from < end && *from == '+') ++from;
+        const auto [last, error] = std::from_chars(from, end, exponent);
+        if (error != std::errc{} || last != end || from == end) return std::nullopt;
+        if (exponent < -400 || exponent > 400) return std::nullopt;
+        scale += exponent;
+        i = text.size();
+    }
+    if (i != text.size()) return std::nullopt;
+    if (digits == 0) return negative ? -0.0 : 0.0;
+    if (scale < -22 || scale > 22) return std::nullopt;
+    double power = 1;
+    for (int k = 0; k < (scale < 0 ? -scale : scale); ++k) power *= 10;
+    const double value =
+        scale < 0 ? static_cast<double>(digits) / power : static_cast<double>(digits) * power;
+    return negative ? -value : value;
 }
 
 }  // namespace
