@@ -3,7 +3,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <random>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -89,8 +89,7 @@ double saverFrameRate(bool vsync, int refreshHz) {
 std::uint32_t saverStartMoment(std::optional<std::uint64_t> seed) {
     constexpr std::uint32_t kMoments = 1u << 22;
     if (seed && *seed == 0) return 0;
-    std::uint64_t state = seed ? *seed : std::random_device{}();
-    if (!seed) state = state << 32 | std::random_device{}();
+    std::uint64_t state = seed ? *seed : saverEntropy();
     // splitmix64's finaliser: neighbouring seeds land far apart.
     state += 0x9e3779b97f4a7c15u;
     state = (state ^ (state >> 30)) * 0xbf58476d1ce4e5b9u;

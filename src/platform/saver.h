@@ -58,6 +58,10 @@ std::optional<int> readHostSaverArguments(std::vector<std::string>& args);
 // beside readHostSaverArguments.
 extern const char* const kSaverHelp;
 
+// 64 bits from the host's random source, for an unseeded saver's start moment (each start and
+// each monitor's process another). Defined by the layer, beside readHostSaverArguments.
+std::uint64_t saverEntropy();
+
 // The saver mode asked for, if any; set once, by the command line, before the platform starts.
 const std::optional<SaverRequest>& saverRequest();
 void requestSaver(const SaverRequest& request);

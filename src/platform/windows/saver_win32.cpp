@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,11 @@ std::optional<int> readHostSaverArguments(std::vector<std::string>& args) {
         case 'A': return 0;  // no password of its own
         default: return std::nullopt;
     }
+}
+
+std::uint64_t saverEntropy() {
+    std::random_device source;  // rand_s here
+    return static_cast<std::uint64_t>(source()) << 32 | source();
 }
 
 const char* const kSaverHelp =
