@@ -22,6 +22,10 @@ from .pictures import dark_fraction, difference
 from .xlib import Connection
 
 
+class WindowManagerDidNotStart(RuntimeError):
+    """openbox did not take the screen, or did not map a window, in its time."""
+
+
 class XServer:
     """Xvfb on a free display number, chosen by the server itself (-displayfd)."""
 
@@ -65,15 +69,15 @@ class XServer:
         wm = subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
         try:
-            # 30 s: on a machine whose every core is busy (the suite run beside other runs,
+            # 20 s: on a machine whose every core is busy (the suite run beside other runs,
             # load near 40) openbox's first window has taken more than 10 s.
             if not wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in
-                            self.run("xprop", "-root").stdout, 30):
-                raise RuntimeError("openbox did not take the screen in 30 s")
+                            self.run("xprop", "-root").stdout, 20):
+                raise WindowManagerDidNotStart("openbox did not take the screen in 20 s")
             x = Connection(self.display)
             try:
-                if not x.probe_mapped(30):
-                    raise RuntimeError("openbox did not map a window in 30 s")
+                if not x.probe_mapped(20):
+                    raise WindowManagerDidNotStart("openbox did not map a window in 20 s")
             finally:
                 x.close()
         except BaseException:
@@ -425,7 +429,14 @@ class DemoTestCase(TestCase):
     patience = 15  # seconds a window may take to appear
 
     def setUp(self):
-        self.server = self.server_class(**self.server_options)
+        # A second server when openbox never managed the first one's windows: seen now and then
+        # under Xorg with the dummy driver (in 1 run of xorg_display_modes in 4, twice in a row,
+        # then not in 8), before any program of the test had run; its cause is not known yet.
+        try:
+            self.server = self.server_class(**self.server_options)
+        except WindowManagerDidNotStart as e:
+            print(f"harness: {e}; a new server", file=sys.stderr)
+            self.server = self.server_class(**self.server_options)
         self.addCleanup(self.server.stop)
 
     def start(self, env=None, binary=None, **options):
