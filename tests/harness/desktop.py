@@ -429,14 +429,7 @@ class DemoTestCase(TestCase):
     patience = 15  # seconds a window may take to appear
 
     def setUp(self):
-        # A second server when openbox never managed the first one's windows: seen now and then
-        # under Xorg with the dummy driver (in 1 run of xorg_display_modes in 4, twice in a row,
-        # then not in 8), before any program of the test had run; its cause is not known yet.
-        try:
-            self.server = self.server_class(**self.server_options)
-        except WindowManagerDidNotStart as e:
-            print(f"harness: {e}; a new server", file=sys.stderr)
-            self.server = self.server_class(**self.server_options)
+        self.server = start_server(self.server_class, **self.server_options)
         self.addCleanup(self.server.stop)
 
     def start(self, env=None, binary=None, **options):
@@ -482,6 +475,18 @@ class DemoTestCase(TestCase):
         self.server.key(wid, "Escape")
         self.assertEqual(demo.wait(10), 0)
         return Image.open(path).convert("RGB")
+
+
+def start_server(server_class, **options):
+    """A server of `server_class`; a second one when openbox never managed the first one's
+    windows: seen now and then under Xorg with the dummy driver (in 1 run of
+    xorg_display_modes in 4, twice in a row, then not in 8), before any program of the test had
+    run; its cause is not known yet."""
+    try:
+        return server_class(**options)
+    except WindowManagerDidNotStart as e:
+        print(f"harness: {e}; a new server", file=sys.stderr)
+        return server_class(**options)
 
 
 def copy_of_program(binary, helpers=("vermicor-message-box", "vermicor-display-guard"),

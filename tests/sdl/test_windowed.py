@@ -167,6 +167,8 @@ class Hostile(DemoTestCase):
     def test_closed_standard_streams_with_an_image_missing_run_and_end_on_term(self):
         # The missing image's line must not go into whatever took descriptor 2 (the X
         # connection, once): it goes nowhere, and the program runs.
+        if harness.EMULATOR:
+            self.skipTest("the program started with its streams closed is qemu-user then")
         binary = harness.copy_of_program(self.binary, images=("background.bmp",))
         self.addCleanup(shutil.rmtree, os.path.dirname(binary))
         demo = subprocess.Popen(["sh", "-c", 'exec "$0" <&- >&- 2>&-', binary],
@@ -192,6 +194,8 @@ class Hostile(DemoTestCase):
         self.assert_ends_within_a_second(demo, signal.SIGTERM)
 
     def test_limits_end_with_one_line_of_ours_last_and_status_one(self):
+        if harness.EMULATOR:  # its threads and its 128 MiB code buffer
+            self.skipTest("under these limits qemu-user itself cannot start")
         with open(self.binary, "rb") as f:
             sanitized = b"__asan_init" in f.read()
         threads = "vermicor: threads: cannot start one (the limit of processes, ulimit -u, is " \
