@@ -478,10 +478,9 @@ class DemoTestCase(TestCase):
 
 
 def start_server(server_class, **options):
-    """A server of `server_class`; a second one when openbox never managed the first one's
-    windows: seen now and then under Xorg with the dummy driver (in 1 run of
-    xorg_display_modes in 4, twice in a row, then not in 8), before any program of the test had
-    run; its cause is not known yet."""
+    """A server of `server_class`; a second one when openbox did not take the screen or map a
+    probe in its time. (Its map requests held unhandled at its start, the cause of most such
+    failures, are woken by the probe itself: Connection.probe_mapped.)"""
     try:
         return server_class(**options)
     except WindowManagerDidNotStart as e:

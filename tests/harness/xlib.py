@@ -103,17 +103,29 @@ class Connection:
 
     def probe_mapped(self, timeout):
         """Whether a probe window that this client maps is on screen within `timeout`
-        seconds: the window manager, if any, manages windows."""
-        probe = X11.XCreateSimpleWindow(self.dpy, self.root, 0, 0, 16, 16, 0, 0, 0)
-        X11.XMapWindow(self.dpy, probe)
-        X11.XFlush(self.dpy)
+        seconds: the window manager, if any, manages windows.
+
+        A new probe is mapped each second. openbox 3.6 moves the events it reads while it
+        starts into a queue of its own, but its main loop asks only Xlib whether events are
+        waiting: a map request read then stays unhandled, openbox asleep on its connection,
+        until another event comes (2 starts of 52 in a run of the Windows suite, on Xvfb and
+        Xorg alike; its stack showed it idle in poll(), and a second probe was mapped at
+        once)."""
+        probes = []
         end = time.monotonic() + timeout
         try:
-            while not self.viewable(probe):
-                if time.monotonic() > end:
-                    return False
-                time.sleep(0.02)
-            return True
+            while True:
+                probes.append(X11.XCreateSimpleWindow(self.dpy, self.root, 0, 0, 16, 16, 0, 0, 0))
+                X11.XMapWindow(self.dpy, probes[-1])
+                X11.XFlush(self.dpy)
+                again = time.monotonic() + 1.0
+                while time.monotonic() < again:
+                    if any(self.viewable(probe) for probe in probes):
+                        return True
+                    if time.monotonic() > end:
+                        return False
+                    time.sleep(0.02)
         finally:
-            X11.XDestroyWindow(self.dpy, probe)
+            for probe in probes:
+                X11.XDestroyWindow(self.dpy, probe)
             X11.XSync(self.dpy, 0)
