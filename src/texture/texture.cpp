@@ -106,6 +106,51 @@ Limits textureLimits() {
     return limits;
 }
 
+// The largest side given to the GL. A larger image is uploaded as a copy halved until it fits:
+// a 16384 x 16384 one took 2-3 s in each of its plain uploads and 5-8 s in gluBuild2DMipmaps on
+// llvmpipe, single calls that nothing can interrupt (Escape and the close button waited on
+// them), and its three textures held over 3 GiB. At 4096 each call takes a tenth of a second,
+// and no window the scene is drawn in shows more of a surface than that.
+constexpr std::int32_t kLargestUploadSide = 4096;
+
+// `image` at half its width and height (an odd side rounds up), each pixel the mean of the 2 x 2
+// block it covers (at an odd edge, of the pixels there are). Events are let through after every
+// kStepBytes of the image read; an empty result means the load was given up.
+Image halved(const Image& image) {
+    const std::size_t bpp = static_cast<std::size_t>(bytesPerPixel(image.layout));
+    const auto w = static_cast<std::size_t>(image.width);
+    const auto h = static_cast<std::size_t>(image.height);
+    Image half;
+    half.layout = image.layout;
+    half.alpha = image.alpha;
+    half.width = static_cast<std::int32_t>((w + 1) / 2);
+    half.height = static_cast<std::int32_t>((h + 1) / 2);
+    const auto halfWidth = static_cast<std::size_t>(half.width);
+    half.pixels.resize(halfWidth * static_cast<std::size_t>(half.height) * bpp);
+    const bool large = image.pixels.size() >= kStepBytes;
+    std::uint64_t sinceStep = 0;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(half.height); ++y) {
+        const std::uint8_t* row0 = image.pixels.data() + 2 * y * w * bpp;
+        const std::uint8_t* row1 = 2 * y + 1 < h ? row0 + w * bpp : row0;
+        std::uint8_t* out = half.pixels.data() + y * halfWidth * bpp;
+        for (std::size_t x = 0; x < halfWidth; ++x) {
+            const std::size_t left = 2 * x * bpp;
+            const std::size_t right = 2 * x + 1 < w ? left + bpp : left;
+            for (std::size_t c = 0; c < bpp; ++c) {
+                const unsigned sum =
+                    row0[left + c] + row0[right + c] + row1[left + c] + row1[right + c];
+                out[x * bpp + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+        }
+        sinceStep += 2 * w * bpp;
+        if (large && sinceStep >= kStepBytes) {
+            sinceStep = 0;
+            if (!step()) return {};
+        }
+    }
+    return half;
+}
+
 GLenum glFormat(PixelLayout layout) {
     switch (layout) {
         case PixelLayout::bgra: return GL_BGRA;
@@ -215,11 +260,24 @@ void cTexture::accept(const std::string& Filename, const Decoded& decoded, bool 
     }
 }
 
-cTexture::Upload cTexture::createTextures(const Image& image) {
+cTexture::Upload cTexture::createTextures(const Image& original) {
     // Deliberate: the names of an earlier load are overwritten, not deleted; its textures stay
     // allocated in their context (the scene loads each object once). Pinned by
     // Texture.SecondLoadKeepsTheFirstTexturesAndUnloadDeletesOnlyTheLatest.
     glGenTextures(3, textures.data());
+
+    Image smaller;
+    const Image* fits = &original;
+    try {
+        while (!fits->pixels.empty() && std::max(fits->width, fits->height) > kLargestUploadSide) {
+            smaller = halved(*fits);
+            if (smaller.pixels.empty()) return Upload::stopped;  // nothing uploaded yet
+            fits = &smaller;
+        }
+    } catch (const std::bad_alloc&) {
+        return Upload::noRoom;
+    }
+    const Image& image = *fits;
     const GLint components = image.alpha ? 4 : 3;
     const GLenum format = glFormat(image.layout);
     const void* pixels = image.pixels.empty() ? nullptr : image.pixels.data();

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -269,8 +270,9 @@ TEST_F(Texture, WhatIsNotARegularFileIsNamedAndNeverRead) {
 // and stops, building and saying nothing, once the load is no longer wanted (the window closed,
 // Escape down). A small image never delivers any.
 TEST_F(Texture, ALargeLoadDeliversEventsAndStopsWhenNoLongerWanted) {
-    std::vector<std::uint8_t> large = bmpHeader(2048, 2048);  // 12 MiB of pixels
-    large.resize(large.size() + std::size_t{2048} * 2048 * 3, 0x40);
+    // 12 MiB of pixels, wider than the largest side uploaded: halved once before the uploads.
+    std::vector<std::uint8_t> large = bmpHeader(8192, 512);
+    large.resize(large.size() + std::size_t{8192} * 512 * 3, 0x40);
     const std::string path = file(large, ".bmp");
     int delivered = 0;
     int wantedFor = 1000;  // deliveries after which the load is given up
@@ -287,14 +289,14 @@ TEST_F(Texture, ALargeLoadDeliversEventsAndStopsWhenNoLongerWanted) {
     testing::internal::CaptureStderr();
     whole.loadTexture(path, cTexture::kBmp);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_GE(delivered, 5) << "while reading, decoding, after decoding, between the uploads";
+    EXPECT_GE(delivered, 4) << "while reading, decoding, after decoding, halving";
     GLint width = 0;
     glBindTexture(GL_TEXTURE_2D, whole.textureNames()[2]);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    EXPECT_EQ(width, 2048);
+    EXPECT_EQ(width, 4096);
 
-    // Given up while reading, decoding, after it, or between the uploads: nothing is built (or
-    // what was begun is emptied again), nothing said, and no later load starts.
+    // Given up while reading, decoding, after it, halving, or between the uploads: nothing is
+    // built (or what was begun is emptied again), nothing said, and no later load starts.
     const int steps = delivered;
     for (int stopAt = 1; stopAt <= steps; ++stopAt) {
         SCOPED_TRACE(stopAt);
@@ -314,6 +316,64 @@ TEST_F(Texture, ALargeLoadDeliversEventsAndStopsWhenNoLongerWanted) {
         cTexture later;
         later.loadTexture(raw(2, 2), cTexture::kRaw, 2, 2);
         EXPECT_EQ(later.textureNames()[0], 0u) << "a later load does not start";
+    }
+}
+
+// An image with a side past 4096 is uploaded halved until it fits (a 16384-pixel one once held
+// the window's events for seconds in single GL calls): both sides halve, an odd side rounds up,
+// and each texel is the rounded mean of the block it covers, fewer pixels at an odd edge.
+TEST_F(Texture, ImagesPastTheLargestUploadedSideAreHalvedUntilTheyFit) {
+    struct Case {
+        int width, height, uploadedWidth, uploadedHeight;
+    };
+    for (const Case c : {Case{4096, 1, 4096, 1}, Case{4097, 1, 2049, 1}, Case{1, 16384, 1, 4096},
+                         Case{8194, 3, 2049, 1}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        cTexture t;
+        t.loadTexture(raw(c.width, c.height), cTexture::kRaw, c.width, c.height);
+        for (const std::uint32_t name : t.textureNames()) {
+            glBindTexture(GL_TEXTURE_2D, name);
+            GLint width = 0, height = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+            if (name == t.textureNames()[2]) {  // gluBuild2DMipmaps makes the sides powers of 2
+                EXPECT_LE(width, 4096);
+                EXPECT_LE(height, 4096);
+                continue;
+            }
+            EXPECT_EQ(width, c.uploadedWidth);
+            EXPECT_EQ(height, c.uploadedHeight);
+        }
+    }
+
+    // 8194 x 3, halved twice to 2049 x 1. Red alternates 0 and 200 along a row: 100. Green is
+    // 255 in the top row only: the first halving's second row is that row alone (255), the
+    // second's one row the mean of 0 and 255 (128). Blue is 255 in the last two columns, which
+    // the first halving's odd last column holds alone: the last texel's blue only.
+    const int w = 8194, h = 3;
+    std::vector<char> bytes(std::size_t{w} * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            char* p = &bytes[(std::size_t{static_cast<unsigned>(y)} * w + x) * 4];
+            p[0] = static_cast<char>(x % 2 ? 200 : 0);
+            p[1] = static_cast<char>(y == 2 ? 255 : 0);
+            p[2] = static_cast<char>(x >= 8192 ? 255 : 0);
+            p[3] = static_cast<char>(255);
+        }
+    }
+    const auto path = dir / "pattern.raw";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+    cTexture t;
+    t.loadTexture(path.string(), cTexture::kRaw, w, h);
+    glBindTexture(GL_TEXTURE_2D, t.textureNames()[0]);
+    std::vector<std::uint8_t> texels(2049 * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    for (int x = 0; x < 2049; ++x) {
+        SCOPED_TRACE(x);
+        const std::uint8_t* p = &texels[static_cast<std::size_t>(x) * 4];
+        EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}),
+                  (std::array<int, 4>{100, 128, x == 2048 ? 255 : 0, 255}));
+        if (::testing::Test::HasFailure()) break;
     }
 }
 

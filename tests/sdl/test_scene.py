@@ -187,11 +187,12 @@ class LowMemory(DemoTestCase):
         tube = images + "/Tube.bmp"
         refused = f"vermicor: {tube}: not enough memory for a 16384 x 16384 image"
         truncated = f"vermicor: {tube}: truncated: 0 of 1073741824 bytes of pixel data"
-        # The pixel buffer is 1 GiB; the GL's copies of it take at least as much again.
+        # The pixel buffer is 1 GiB; its first halving for the GL (its sides are past the
+        # largest uploaded) takes a quarter of that again.
         in_use = self.address_space_in_use()
         cases = [
             (in_use + 512 * 1024, [refused]),  # the reader cannot have the pixel buffer
-            (in_use + 1536 * 1024, [truncated, refused]),  # the reader can; the GL's copies not
+            (in_use + 1152 * 1024, [truncated, refused]),  # the reader can; the halving not
         ]
         for kib, expected in cases:
             with self.subTest(address_space_kib=kib):

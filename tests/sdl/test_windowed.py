@@ -193,6 +193,39 @@ class Hostile(DemoTestCase):
         time.sleep(1.0)  # the load has begun
         self.assert_ends_within_a_second(demo, signal.SIGTERM)
 
+    def test_a_close_request_or_escape_during_a_huge_load_ends_it_within_a_second(self):
+        # A 16384 x 16384 image takes seconds to read, decode, halve and upload: asked to end at
+        # any moment of that (single GL calls on it once took 2-8 s), the program ends in time.
+        binary = harness.copy_of_program(self.binary, images=("background.bmp",))
+        self.addCleanup(shutil.rmtree, os.path.dirname(binary))
+        with open(os.path.join(os.path.dirname(binary), "Data", "images", "Tube.bmp"),
+                  "wb") as f:
+            f.write(harness.bmp(16384, 16384, 24, b""))
+            f.truncate(54 + 16384 * 16384 * 3)  # sparse: every pixel there, and black
+
+        def close(wid):
+            self.server.close_request(wid)
+
+        def escape(wid):
+            self.server.keydown(wid, "Escape")  # held, as a person holds it until it ends
+
+        for ask in (close, escape):
+            for delay in (0.1, 0.6, 1.1, 1.6, 2.4):
+                with self.subTest(ask=ask.__name__, after=delay):
+                    demo = self.start(binary=binary)
+                    self.answer("Start FullScreen?", "Escape")
+                    wid = self.server.wait_window(CAPTION, self.patience)
+                    time.sleep(delay)
+                    ask(wid)
+                    asked = time.monotonic()
+                    try:
+                        self.assertEqual(demo.wait(5), 0)
+                    finally:
+                        self.server.keyup("Escape")
+                    self.assertLess(time.monotonic() - asked, 1.0)
+                    self.assertEqual(demo.lines(), [])
+                    self.server.wait_gone(CAPTION)
+
     def test_limits_end_with_one_line_of_ours_last_and_status_one(self):
         if harness.EMULATOR:  # its threads and its 128 MiB code buffer
             self.skipTest("under these limits qemu-user itself cannot start")
