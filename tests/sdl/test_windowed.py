@@ -209,12 +209,24 @@ class Hostile(DemoTestCase):
         def escape(wid):
             self.server.keydown(wid, "Escape")  # held, as a person holds it until it ends
 
+        def bytes_read(demo):
+            with open(f"/proc/{demo.proc.pid}/io") as f:
+                return int(f.readline().split()[1])  # rchar
+
+        # Under qemu-user every step of the load runs 10 to 20 times slower than on the
+        # machine itself (the GL calls that once took 2-8 s took half a minute there).
+        limit = 3.0 if harness.EMULATOR else 1.0
         for ask in (close, escape):
-            for delay in (0.1, 0.6, 1.1, 1.6, 2.4):
+            for delay in (0.0, 0.5, 1.0, 1.5, 2.3):
                 with self.subTest(ask=ask.__name__, after=delay):
                     demo = self.start(binary=binary)
                     self.answer("Start FullScreen?", "Escape")
                     wid = self.server.wait_window(CAPTION, self.patience)
+                    # Counted from the load's start (64 MiB of the image read), not from the
+                    # window's: before the load the GL is set up, which under an emulator
+                    # takes a second or more.
+                    self.assertTrue(harness.wait_for(lambda: bytes_read(demo) >= 64 << 20, 30,
+                                                     0.01))
                     time.sleep(delay)
                     ask(wid)
                     asked = time.monotonic()
@@ -222,7 +234,7 @@ class Hostile(DemoTestCase):
                         self.assertEqual(demo.wait(5), 0)
                     finally:
                         self.server.keyup("Escape")
-                    self.assertLess(time.monotonic() - asked, 1.0)
+                    self.assertLess(time.monotonic() - asked, limit)
                     self.assertEqual(demo.lines(), [])
                     self.server.wait_gone(CAPTION)
 
