@@ -196,6 +196,9 @@ class Hostile(DemoTestCase):
     def test_a_close_request_or_escape_during_a_huge_load_ends_it_within_a_second(self):
         # A 16384 x 16384 image takes seconds to read, decode, halve and upload: asked to end at
         # any moment of that (single GL calls on it once took 2-8 s), the program ends in time.
+        if harness.EMULATOR:
+            self.skipTest("under qemu-user each step of the load runs 10-20 times slower; the "
+                          "load is the native builds' code")
         binary = harness.copy_of_program(self.binary, images=("background.bmp",))
         self.addCleanup(shutil.rmtree, os.path.dirname(binary))
         with open(os.path.join(os.path.dirname(binary), "Data", "images", "Tube.bmp"),
@@ -213,18 +216,15 @@ class Hostile(DemoTestCase):
             with open(f"/proc/{demo.proc.pid}/io") as f:
                 return int(f.readline().split()[1])  # rchar
 
-        # Under qemu-user every step of the load runs 10 to 20 times slower than on the
-        # machine itself (the GL calls that once took 2-8 s took half a minute there).
-        limit = 3.0 if harness.EMULATOR else 1.0
         for ask in (close, escape):
-            for delay in (0.0, 0.5, 1.0, 1.5, 2.3):
+            for delay in (0.0, 0.8, 1.6, 3.0):  # reading; decoding, halving; uploads; frames
                 with self.subTest(ask=ask.__name__, after=delay):
                     demo = self.start(binary=binary)
                     self.answer("Start FullScreen?", "Escape")
                     wid = self.server.wait_window(CAPTION, self.patience)
                     # Counted from the load's start (64 MiB of the image read), not from the
-                    # window's: before the load the GL is set up, which under an emulator
-                    # takes a second or more.
+                    # window's: before the load the GL is set up, which takes a driver (or a
+                    # sanitizer) as long as it takes.
                     self.assertTrue(harness.wait_for(lambda: bytes_read(demo) >= 64 << 20, 30,
                                                      0.01))
                     time.sleep(delay)
@@ -234,7 +234,7 @@ class Hostile(DemoTestCase):
                         self.assertEqual(demo.wait(5), 0)
                     finally:
                         self.server.keyup("Escape")
-                    self.assertLess(time.monotonic() - asked, limit)
+                    self.assertLess(time.monotonic() - asked, 1.0)
                     self.assertEqual(demo.lines(), [])
                     self.server.wait_gone(CAPTION)
 
