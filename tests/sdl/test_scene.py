@@ -156,10 +156,10 @@ class LongFile(DemoTestCase):
 
 
 class LowMemory(DemoTestCase):
-    """A 54-byte BMP that claims 16384 x 16384 at 32 bits (the largest side the GL takes, so it
-    is read, zero-filled) under an address-space limit, as a container or a small machine sets
-    one: the image is refused with one line whether the reader or the GL runs out of memory,
-    and the demo runs on with a white tube."""
+    """54-byte BMPs that claim 16384 x 16384 or 4096 x 4096 at 32 bits (so they are read,
+    zero-filled) under an address-space limit, as a container or a small machine sets one: the
+    image is refused with one line whether the reader, the halving of an image past the largest
+    side uploaded, or the GL runs out of memory, and the demo runs on with a white tube."""
 
     def address_space_in_use(self):
         """The most address space the demo has held (kiB) in a second of frames with its own
@@ -182,20 +182,30 @@ class LowMemory(DemoTestCase):
         binary = harness.copy_of_program(self.binary, helpers=(), images=("background.bmp",))
         self.addCleanup(shutil.rmtree, os.path.dirname(binary))
         images = os.path.join(os.path.dirname(binary), "Data", "images")
-        with open(os.path.join(images, "Tube.bmp"), "wb") as f:
-            f.write(harness.bmp(16384, 16384, 32, b""))
         tube = images + "/Tube.bmp"
-        refused = f"vermicor: {tube}: not enough memory for a 16384 x 16384 image"
-        truncated = f"vermicor: {tube}: truncated: 0 of 1073741824 bytes of pixel data"
-        # The pixel buffer is 1 GiB; its first halving for the GL (its sides are past the
-        # largest uploaded) takes a quarter of that again.
+
+        def lines(side, *which):
+            said = {"refused": f"vermicor: {tube}: not enough memory for a {side} x {side} image",
+                    "truncated": f"vermicor: {tube}: truncated: 0 of {side * side * 4} bytes of "
+                                 "pixel data"}
+            return [said[w] for w in which]
+
         in_use = self.address_space_in_use()
-        cases = [
-            (in_use + 512 * 1024, [refused]),  # the reader cannot have the pixel buffer
-            (in_use + 1152 * 1024, [truncated, refused]),  # the reader can; the halving not
+        mib = 1024  # kiB
+        cases = [  # (the image's side, the limit above the demo's own use, what it says)
+            # The reader cannot have the 1 GiB pixel buffer.
+            (16384, 512 * mib, lines(16384, "refused")),
+            # The reader can; the halving (a quarter of that again) cannot.
+            (16384, 1152 * mib, lines(16384, "truncated", "refused")),
+            # The reader can have 64 MiB; the GL's three textures and mipmaps (over 200 MiB) not.
+            (4096, 160 * mib, lines(4096, "truncated", "refused")),
         ]
-        for kib, expected in cases:
-            with self.subTest(address_space_kib=kib):
+        for side, above, expected in cases:
+            kib = in_use + above
+            with self.subTest(side=side, address_space_kib=kib):
+                with open(tube, "wb") as f:
+                    f.write(harness.bmp(side, side, 32, b""))
+                refused = expected[-1]
                 demo = self.start(binary=binary, address_space=kib * 1024)
                 self.answer("Start FullScreen?", "Escape")
                 wid = self.server.wait_window(harness.CAPTION, 30)
