@@ -379,6 +379,14 @@ class Demo:
             run_env["DISPLAY"] = server.display
         # llvmpipe takes every core by default; several demos and X servers share the machine.
         run_env.setdefault("LP_NUM_THREADS", "2")
+        # The dynamic loader splits LD_PRELOAD at spaces and colons: a library in a folder whose
+        # name has one (a clone in "My projects") is named through a link in a folder of its own.
+        self.links = None
+        library = run_env.get("LD_PRELOAD", "")
+        if re.search(r"[ :]", library):
+            self.links = tempfile.mkdtemp(prefix="vermicor-preload-")
+            run_env["LD_PRELOAD"] = os.path.join(self.links, os.path.basename(library))
+            os.symlink(library, run_env["LD_PRELOAD"])
 
         def limits():
             # No core dumps: how long writing one takes is the machine's business, not the
@@ -416,6 +424,8 @@ class Demo:
         for f in (self.out, self.err):
             f.close()
             os.unlink(f.name)
+        if self.links:
+            shutil.rmtree(self.links, ignore_errors=True)
 
 
 class DemoTestCase(TestCase):

@@ -5,6 +5,7 @@ preview is one, for --window-id."""
 import ctypes
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -23,7 +24,7 @@ class Xscreensaver:
         self.server = server
         self.path = path  # the PATH the daemon finds its hacks on, if not the tests' own
         self.home = tempfile.mkdtemp(prefix="xscreensaver-home-")
-        line = " ".join(command)
+        line = shlex.join(command)  # the daemon runs it through /bin/sh: a path with spaces
         with open(os.path.join(self.home, ".xscreensaver"), "w") as f:
             f.write("mode: one\nselected: 0\nlock: False\nsplash: False\n"
                     # The unfading second is when the daemon reports how its hacks ended.

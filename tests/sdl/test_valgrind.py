@@ -6,6 +6,7 @@ Usage: test_valgrind.py PATH_TO_VERMICOR SOURCE_DIR"""
 
 import os
 import re
+import shlex
 import sys
 import tempfile
 import unittest
@@ -26,7 +27,8 @@ class Memcheck(DemoTestCase):
         self.addCleanup(os.unlink, log)
         wrapper = tempfile.NamedTemporaryFile("w", prefix="vg-", suffix=".sh", delete=False)
         wrapper.write(f"#!/bin/sh\nexec valgrind --tool=memcheck --track-origins=yes "
-                      f"--num-callers=40 --log-file={log} {self.binary}\n")
+                      f"--num-callers=40 --log-file={shlex.quote(log)} "
+                      f"{shlex.quote(self.binary)}\n")
         wrapper.close()
         os.chmod(wrapper.name, 0o755)
         self.addCleanup(os.unlink, wrapper.name)
